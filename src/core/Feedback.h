@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace tarvio {
+
+// The memos the core writes to. The window shows Current and LogKvx; Meter is
+// a hidden working memo.
+enum class Memo { Current, LogKvx, Meter };
+
+// Status bar panels.
+enum Panel { kPanelPort = 0, kPanelBus = 1, kPanelConcentrator = 2, kPanelClock = 3 };
+
+// Everything the core tells or asks the user goes through here. The window
+// implements it with widgets and message boxes; tests record it; the command
+// line prints it to stderr.
+class Feedback {
+ public:
+  virtual ~Feedback() = default;
+  // Sets a status bar panel and repaints the status bar at once, because the
+  // thread often pauses right afterwards.
+  virtual void SetStatus(int panel, const QString& text) = 0;
+  // Repaints the whole window (the rest of it is not repainted while the
+  // thread pauses).
+  virtual void RepaintWindow() {}
+  virtual void AddLine(Memo memo, const QString& line) = 0;
+  // A modal message box with an OK button.
+  virtual void ShowMessage(const QString& text) = 0;
+  // A warning box with Yes and No; true for Yes.
+  virtual bool Ask(const QString& title, const QString& text) = 0;
+  // Enables or disables a control of the window, named by its object name.
+  virtual void SetEnabled(const QString& control, bool enabled) = 0;
+};
+
+}  // namespace tarvio

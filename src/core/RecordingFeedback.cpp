@@ -1,0 +1,28 @@
+#include "core/RecordingFeedback.h"
+
+namespace tarvio {
+
+void RecordingFeedback::SetStatus(int panel, const QString& text) { status[panel] = text; }
+
+void RecordingFeedback::AddLine(Memo memo, const QString& line) {
+  Lines(memo).append(line);
+  if (echo) echo(line);
+}
+
+void RecordingFeedback::ShowMessage(const QString& text) {
+  messages.append(text);
+  if (echo) echo(text);
+}
+
+bool RecordingFeedback::Ask(const QString& title, const QString& text) {
+  questions.append(title + ": " + text);
+  if (echo) echo(title + ": " + text);
+  if (answers.empty()) return true;
+  const bool yes = answers.front();
+  answers.pop_front();
+  return yes;
+}
+
+void RecordingFeedback::SetEnabled(const QString& control, bool on) { enabled[control] = on; }
+
+}  // namespace tarvio

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/Feedback.h"
+
+#include <QMap>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+namespace tarvio {
+
+// Keeps every line, message, question and status text; answers questions from
+// a script (Yes when the script is empty). Used by tests and the command line.
+class RecordingFeedback : public Feedback {
+ public:
+  void SetStatus(int panel, const QString& text) override;
+  void RepaintWindow() override { ++windowRepaints; }
+  void AddLine(Memo memo, const QString& line) override;
+  void ShowMessage(const QString& text) override;
+  bool Ask(const QString& title, const QString& text) override;
+  void SetEnabled(const QString& control, bool enabled) override;
+
+  QStringList& Lines(Memo memo) { return memos[static_cast<int>(memo)]; }
+  QString Status(int panel) const { return status.value(panel); }
+  bool Enabled(const QString& control) const { return enabled.value(control, true); }
+
+  QMap<int, QString> status;
+  QMap<int, QStringList> memos;
+  QStringList messages;
+  QStringList questions;  // "title: text"
+  std::deque<bool> answers;
+  QMap<QString, bool> enabled;
+  int windowRepaints = 0;
+  // Called for every line, message and question as it happens (for example to
+  // echo it to stderr).
+  std::function<void(const QString&)> echo;
+};
+
+}  // namespace tarvio

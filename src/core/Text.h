@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tarvio {
+
+// Files exchanged with the Windows program are 8-bit Windows-1252 text.
+QByteArray ToCp1252(const QString& text);  // unmappable characters become '?'
+QString FromCp1252(const QByteArray& bytes);
+
+// " 10 5B 05 60 16": every byte as a space and two upper-case hex digits.
+QString HexSpaced(const QByteArray& bytes);
+// "10 5B 05 60 16": upper-case hex bytes separated by single spaces.
+QString HexWords(const QByteArray& bytes);
+// "105B056016": upper-case hex with no separator (the reply text).
+QString HexPlain(const QByteArray& bytes);
+
+// Bytes given as hex on a command line: each argument is split at white space
+// into pairs of hex digits, any case. Empty when an argument is not such text.
+std::optional<QByteArray> ParseHexArgs(const QStringList& args, QString* error = nullptr);
+
+}  // namespace tarvio

@@ -1,0 +1,42 @@
+#include "core/Formats.h"
+#include "core/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvio {
+namespace {
+
+TEST(Text, Cp1252RoundTripsTheHighRangeAndReplacesTheUnmappable) {
+  const QString text = QString::fromUtf8("\u20ac \u00e4\u00f6 \u2013 \u0160");
+  const QByteArray bytes = ToCp1252(text);
+  EXPECT_EQ(bytes, QByteArray("\x80 \xe4\xf6 \x96 \x8a"));
+  EXPECT_EQ(FromCp1252(bytes), text);
+  EXPECT_EQ(ToCp1252(QString::fromUtf8("\u4e00")), QByteArray("?"));
+}
+
+TEST(Text, HexForms) {
+  const QByteArray b("\x10\x5b\x05\x60\x16", 5);
+  EXPECT_EQ(HexSpaced(b), " 10 5B 05 60 16");
+  EXPECT_EQ(HexWords(b), "10 5B 05 60 16");
+  EXPECT_EQ(HexPlain(b), "105B056016");
+  EXPECT_EQ(HexWords({}), "");
+}
+
+TEST(Text, ParseHexArgs) {
+  EXPECT_EQ(ParseHexArgs({"10 5b", "0560\t16"}), QByteArray("\x10\x5b\x05\x60\x16", 5));
+  EXPECT_EQ(ParseHexArgs({}), QByteArray());
+  EXPECT_EQ(ParseHexArgs({"  "}), QByteArray());
+  QString error;
+  EXPECT_FALSE(ParseHexArgs({"E5", "123"}, &error).has_value());
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(ParseHexArgs({"GG"}).has_value());
+}
+
+TEST(Formats, TimeZoneIsStrippedFromTheLongTimeFormat) {
+  EXPECT_EQ(SystemFormats::StripTimeZone("HH:mm:ss t"), "HH:mm:ss");
+  EXPECT_EQ(SystemFormats::StripTimeZone("h:mm:ss AP tttt"), "h:mm:ss AP");
+  EXPECT_EQ(SystemFormats::StripTimeZone("HH 'at' mm"), "HH 'at' mm");
+}
+
+}  // namespace
+}  // namespace tarvio
