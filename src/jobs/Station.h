@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Controls.h"
+#include "core/Feedback.h"
+#include "core/Formats.h"
+#include "core/Platform.h"
+#include "mbus/Addressing.h"
+#include "mbus/MbusLink.h"
+#include "serial/PortControl.h"
+#include "serial/SerialPort.h"
+
+#include <memory>
+
+namespace tarvio {
+
+// What the core needs from the outside world.
+struct Seams {
+  Clock& clock;
+  TimerFactory& timers;
+  Feedback& feedback;
+  const Formats& formats;
+  const Platform& platform;
+  LinkFactory& links;
+};
+
+// The bus master's working state and services, without a window: the port,
+// the link layer, the telegram routines, the job timers and the control values
+// they read. The window, the command line and the tests each build one.
+class Station {
+ public:
+  explicit Station(const Seams& seams);
+
+  // Sets the response delay and retimes the bus timers (a running timer
+  // restarts its wait).
+  void SetResponseDelay(int ms);
+
+  Seams seams;
+  Controls controls;
+  SerialPort Comm1;
+  PortControl port;
+  MbusLink mbus;
+  std::unique_ptr<JobTimer> Timer_select;
+  Addressing addressing;
+};
+
+}  // namespace tarvio

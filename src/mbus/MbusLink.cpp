@@ -1,0 +1,147 @@
+#include "mbus/MbusLink.h"
+
+#include "core/Errors.h"
+#include "core/Text.h"
+#include "mbus/Telegrams.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace tarvio {
+namespace {
+
+// A long reply is at least a fixed data header: fewer bytes count as none.
+constexpr qsizetype kMinLongReply = 21;
+// The start byte is looked for among the first bytes only.
+constexpr qsizetype kStartSearch = 10;
+
+const QString kNoResponse = QStringLiteral("No response, timeout expired");
+
+}  // namespace
+
+MbusLink::MbusLink(SerialPort& comm, const Controls& controls, Clock& clock, Feedback& feedback,
+                   const Formats& formats, const Platform& platform)
+    : comm_(comm),
+      controls_(controls),
+      clock_(clock),
+      feedback_(feedback),
+      formats_(formats),
+      platform_(platform) {}
+
+void MbusLink::SendTelegram(const QByteArray& telegram) {
+  if (controls_.rts_control) comm_.SetRts(true);
+  for (char byte : telegram) {
+    comm_.WriteByte(static_cast<quint8>(byte));  // a byte not taken is not retried
+    clock_.Pause(controls_.UD_timeout);
+  }
+  comm_.SetRts(false);
+}
+
+QString MbusLink::EnsureFileExists(const QString& name) {
+  const QString path = QDir(platform_.ProgramFolder()).filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) {
+    throw Error(QStringLiteral("Cannot open file \"%1\". %2")
+                    .arg(QDir::toNativeSeparators(path), file.errorString()));
+  }
+  return path;
+}
+
+QByteArray MbusLink::LogRecord(const QString& description, const QByteArray& telegram) const {
+  const QDateTime now = clock_.Now();
+  const QString header = description + formats_.LongTime(now.time()) + ",  " +
+                         formats_.ShortDate(now.date()) + ", " + QString::number(telegram.size()) +
+                         " bytes total";
+  return ToCp1252(header) + "\r\n" + ToCp1252(HexSpaced(telegram)) + "\r\n" + "\r\r\n";
+}
+
+void MbusLink::LogTelegram(const QString& description, const QByteArray& telegram) {
+  const QString path = EnsureFileExists("log.txt");
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) {
+    throw Error(QStringLiteral("Cannot open file \"%1\". %2")
+                    .arg(QDir::toNativeSeparators(path), file.errorString()));
+  }
+  QByteArray record = LogRecord(description, telegram);
+  // Records start on a line of their own even when someone left the log
+  // without a final line break.
+  if (file.size() > 0 && file.seek(file.size() - 1) && !file.read(1).endsWith('\n')) {
+    record.prepend("\r\n");
+  }
+  // One write of the whole record at the end: the log is never rewritten, so
+  // what it held before cannot be lost.
+  if (!file.seek(file.size()) || file.write(record) != record.size() || !file.flush()) {
+    throw Error(QStringLiteral("Cannot write file \"%1\". %2")
+                    .arg(QDir::toNativeSeparators(path), file.errorString()));
+  }
+}
+
+void MbusLink::NoResponse() {
+  feedback_.SetStatus(kPanelBus, kNoResponse);
+  feedback_.AddLine(Memo::Current, kNoResponse);
+}
+
+void MbusLink::Check(bool addressing) {
+  feedback_.SetStatus(kPanelBus, QString());
+  Long_received = false;
+  Ack_received = false;
+
+  if (Expect_ack) {
+    const QByteArray in = comm_.ReadAvailable();
+    Expect_ack = false;
+    if (in.size() == 1 && static_cast<quint8>(in[0]) == frame::kAck) {
+      feedback_.SetStatus(kPanelBus, "Received ACK - E5h");
+      Ack_received = true;
+    } else {
+      NoResponse();
+    }
+    // Expect_long stays armed for a later check.
+    return;
+  }
+
+  if (Expect_long) {
+    Expect_long = false;
+    Reply_error = false;
+    const QByteArray in = comm_.ReadAvailable();
+    const qsizetype n = in.size();
+    if (n >= kMinLongReply) {
+      const qsizetype p = in.left(kStartSearch).indexOf(char(frame::kLongStart));
+      if (p < 0) {
+        feedback_.SetStatus(kPanelBus, "Wrong header");
+        feedback_.RepaintWindow();
+        Reply_error = true;
+        return;
+      }
+      Long_received = true;
+      const QString replyText = HexPlain(in.sliced(p));
+      const auto length = static_cast<quint8>(in[p + 1]);
+      const auto cs = static_cast<quint8>(in[n - 2]);
+      // C, A, CI and the data. Bytes before the start byte count in n, so
+      // a reply behind a stray byte fails the length test.
+      const quint8 sum = Checksum(QByteArrayView(in).sliced(p + 4, n - 2 - (p + 4)));
+      if (addressing && controls_.Check_mbus_show) feedback_.AddLine(Memo::Current, replyText);
+      const bool valid = static_cast<quint8>(in[n - 1]) == frame::kStop && n == length + 6 &&
+                         cs == sum;
+      if (valid) {
+        if (DecodeReply) DecodeReply(replyText);
+        if (addressing) {
+          feedback_.SetStatus(kPanelBus, "Device readed successfully");
+          feedback_.AddLine(Memo::Current, "Device readed successfully");
+        }
+      } else {
+        feedback_.SetStatus(kPanelBus, "Error in last byte or CRC");
+        feedback_.AddLine(Memo::Current, "Error in last_byte or CRC");
+        Reply_error = true;
+      }
+    } else {
+      NoResponse();
+      Reply_error = true;
+    }
+    if (addressing) comm_.Purge();
+    return;
+  }
+
+  if (addressing) comm_.Purge();
+}
+
+}  // namespace tarvio

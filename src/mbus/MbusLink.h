@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Controls.h"
+#include "core/Feedback.h"
+#include "core/Formats.h"
+#include "core/Platform.h"
+#include "serial/SerialPort.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace tarvio {
+
+// Sending telegrams, the telegram log, and the two reply checks. A sender arms
+// Expect_ack or Expect_long; the next check serves the expectation, leaves its
+// verdict in the flags, the status bar and the log memo, and hands a valid
+// long frame to DecodeReply as reply text.
+class MbusLink {
+ public:
+  MbusLink(SerialPort& comm, const Controls& controls, Clock& clock, Feedback& feedback,
+           const Formats& formats, const Platform& platform);
+
+  // Writes the telegram byte by byte with the per-byte pause; RTS is raised
+  // around it when "Control RTS" is on and dropped afterwards in any case.
+  void SendTelegram(const QByteArray& telegram);
+
+  // The full path of the named file in the program's folder, created empty
+  // when it does not exist. Throws Error when it can be neither opened nor
+  // created.
+  QString EnsureFileExists(const QString& name);
+  // Appends one record to "log.txt". Throws Error when the file cannot be
+  // written.
+  void LogTelegram(const QString& description, const QByteArray& telegram);
+  // The three lines of a log record as they go into the file.
+  QByteArray LogRecord(const QString& description, const QByteArray& telegram) const;
+
+  // The check of the reading and programming jobs.
+  void CheckReadReply() { Check(false); }
+  // The check of the addressing jobs: it also reports a good frame, and
+  // purges the port after a long-frame verdict and when nothing was expected.
+  void CheckReply() { Check(true); }
+
+  // Receives the reply text of every valid long frame.
+  std::function<void(const QString& replyText)> DecodeReply;
+
+  bool Expect_ack = false;
+  bool Expect_long = false;
+  bool Ack_received = false;
+  bool Long_received = false;
+  bool Reply_error = false;
+
+ private:
+  void Check(bool addressing);
+  void NoResponse();
+
+  SerialPort& comm_;
+  const Controls& controls_;
+  Clock& clock_;
+  Feedback& feedback_;
+  const Formats& formats_;
+  const Platform& platform_;
+};
+
+}  // namespace tarvio
