@@ -73,7 +73,8 @@ void PortControl::HungUp() {
   // already be in its closed state while it is shown.
   Closing();
   feedback_.ShowMessage(
-      QStringLiteral("The connection to %1 was lost (the device was removed or its far end closed). The port has been closed.")
+      QStringLiteral(
+          "The connection to %1 was lost (the device was removed or its far end closed). The port has been closed.")
           .arg(name_));
 }
 
