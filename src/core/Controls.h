@@ -6,10 +6,10 @@ namespace tarvio {
 // The window binds its widgets to these; the command line and the tests set
 // them directly.
 struct Controls {
-  int UD_timeout = 0;          // "Timeout, ms": pause after every sent byte, 0..1000
-  bool rts_control = false;    // "Control RTS": raise RTS while a telegram is written
-  int UD_delay = 1200;         // "Response delay (100 - 9900)", ms
-  bool Check_type = false;     // "Velmora counters"
+  int UD_timeout = 0;            // "Timeout, ms": pause after every sent byte, 0..1000
+  bool rts_control = false;      // "Control RTS": raise RTS while a telegram is written
+  int UD_delay = 1200;           // "Response delay (100 - 9900)", ms
+  bool Check_type = false;       // "Velmora counters"
   bool Check_mbus_show = false;  // "Show m-bus telegrams" (hidden, never checked)
 };
 

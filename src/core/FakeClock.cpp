@@ -47,7 +47,9 @@ FakeClock::~FakeClock() {
   for (Timer* t : timers_) t->Detach();
 }
 
-QDateTime FakeClock::Now() const { return start_.addMSecs(nowNs_ / 1000000); }
+QDateTime FakeClock::Now() const {
+  return start_.addMSecs(nowNs_ / 1000000);
+}
 
 void FakeClock::Pause(int ms) {
   if (ms <= 0) return;
@@ -55,7 +57,9 @@ void FakeClock::Pause(int ms) {
   pausedNs_ += qint64(ms) * 1000000;
 }
 
-std::unique_ptr<JobTimer> FakeClock::CreateTimer() { return std::make_unique<Timer>(this); }
+std::unique_ptr<JobTimer> FakeClock::CreateTimer() {
+  return std::make_unique<Timer>(this);
+}
 
 FakeClock::Timer* FakeClock::NextDue(qint64 limitNs) const {
   Timer* next = nullptr;
@@ -85,6 +89,8 @@ bool FakeClock::RunUntilIdle(qint64 limitMs) {
                       [](const Timer* t) { return t->IsRunning() && t->Interval() > 0; });
 }
 
-void FakeClock::SetNow(const QDateTime& wall) { start_ = wall.addMSecs(-(nowNs_ / 1000000)); }
+void FakeClock::SetNow(const QDateTime& wall) {
+  start_ = wall.addMSecs(-(nowNs_ / 1000000));
+}
 
 }  // namespace tarvio

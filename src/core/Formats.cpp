@@ -29,10 +29,16 @@ QString SystemFormats::StripTimeZone(QString format) {
   return out.trimmed();
 }
 
-QString SystemFormats::LongTime(const QTime& time) const { return time.toString(timeFormat_); }
+QString SystemFormats::LongTime(const QTime& time) const {
+  return time.toString(timeFormat_);
+}
 
-QString SystemFormats::ShortDate(const QDate& date) const { return date.toString(dateFormat_); }
+QString SystemFormats::ShortDate(const QDate& date) const {
+  return date.toString(dateFormat_);
+}
 
-QChar SystemFormats::DecimalSeparator() const { return decimal_; }
+QChar SystemFormats::DecimalSeparator() const {
+  return decimal_;
+}
 
 }  // namespace tarvio

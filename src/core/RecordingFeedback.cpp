@@ -2,7 +2,9 @@
 
 namespace tarvio {
 
-void RecordingFeedback::SetStatus(int panel, const QString& text) { status[panel] = text; }
+void RecordingFeedback::SetStatus(int panel, const QString& text) {
+  status[panel] = text;
+}
 
 void RecordingFeedback::AddLine(Memo memo, const QString& line) {
   Lines(memo).append(line);
@@ -23,6 +25,8 @@ bool RecordingFeedback::Ask(const QString& title, const QString& text) {
   return yes;
 }
 
-void RecordingFeedback::SetEnabled(const QString& control, bool on) { enabled[control] = on; }
+void RecordingFeedback::SetEnabled(const QString& control, bool on) {
+  enabled[control] = on;
+}
 
 }  // namespace tarvio

@@ -37,16 +37,24 @@ class QtJobTimer : public JobTimer {
 
 }  // namespace
 
-SystemClock::SystemClock() { elapsed_.start(); }
+SystemClock::SystemClock() {
+  elapsed_.start();
+}
 
-QDateTime SystemClock::Now() const { return QDateTime::currentDateTime(); }
+QDateTime SystemClock::Now() const {
+  return QDateTime::currentDateTime();
+}
 
-qint64 SystemClock::MonoNs() const { return elapsed_.nsecsElapsed(); }
+qint64 SystemClock::MonoNs() const {
+  return elapsed_.nsecsElapsed();
+}
 
 void SystemClock::Pause(int ms) {
   if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-std::unique_ptr<JobTimer> SystemClock::CreateTimer() { return std::make_unique<QtJobTimer>(); }
+std::unique_ptr<JobTimer> SystemClock::CreateTimer() {
+  return std::make_unique<QtJobTimer>();
+}
 
 }  // namespace tarvio

@@ -66,9 +66,15 @@ QString FromCp1252(const QByteArray& bytes) {
   return out;
 }
 
-QString HexSpaced(const QByteArray& bytes) { return Hex(bytes, " ", " "); }
-QString HexWords(const QByteArray& bytes) { return Hex(bytes, "", " "); }
-QString HexPlain(const QByteArray& bytes) { return Hex(bytes, "", ""); }
+QString HexSpaced(const QByteArray& bytes) {
+  return Hex(bytes, " ", " ");
+}
+QString HexWords(const QByteArray& bytes) {
+  return Hex(bytes, "", " ");
+}
+QString HexPlain(const QByteArray& bytes) {
+  return Hex(bytes, "", "");
+}
 
 std::optional<QByteArray> ParseHexArgs(const QStringList& args, QString* error) {
   static const QRegularExpression kSpace(QStringLiteral("\\s+"));

@@ -120,8 +120,8 @@ void MbusLink::Check(bool addressing) {
       // a reply behind a stray byte fails the length test.
       const quint8 sum = Checksum(QByteArrayView(in).sliced(p + 4, n - 2 - (p + 4)));
       if (addressing && controls_.Check_mbus_show) feedback_.AddLine(Memo::Current, replyText);
-      const bool valid = static_cast<quint8>(in[n - 1]) == frame::kStop && n == length + 6 &&
-                         cs == sum;
+      const bool valid =
+          static_cast<quint8>(in[n - 1]) == frame::kStop && n == length + 6 && cs == sum;
       if (valid) {
         if (DecodeReply) DecodeReply(replyText);
         if (addressing) {

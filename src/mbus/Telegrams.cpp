@@ -40,9 +40,13 @@ QByteArray IdToBcd(const QString& id) {
   return bcd;
 }
 
-QByteArray RequestDataTelegram(quint8 address) { return ShortFrame(frame::kReqUd2, address); }
+QByteArray RequestDataTelegram(quint8 address) {
+  return ShortFrame(frame::kReqUd2, address);
+}
 
-QByteArray SndNkeTelegram(quint8 address) { return ShortFrame(frame::kSndNke, address); }
+QByteArray SndNkeTelegram(quint8 address) {
+  return ShortFrame(frame::kSndNke, address);
+}
 
 QByteArray ApplicationResetTelegram(quint8 address) {
   return LongFrame(frame::kSndUd, address, 0x50);

@@ -47,8 +47,8 @@ TEST(Addressing, EachRoutineArmsItsExpectationAndLeavesTheOther) {
     bool ack, expectLong;  // after the call, starting from the opposite of what it arms
   };
   const Case cases[] = {
-      {"RequestData", false, true, true},       {"SendNke", false, true, true},
-      {"ApplicationReset", false, true, true},  {"SelectBySecondary", false, true, true},
+      {"RequestData", false, true, true},        {"SendNke", false, true, true},
+      {"ApplicationReset", false, true, true},   {"SelectBySecondary", false, true, true},
       {"SetPrimaryAddress", false, true, false}, {"SetPrimaryAddress", true, false, true},
   };
   for (const Case& c : cases) {

@@ -21,12 +21,9 @@ class MemoryLinkFactory : public LinkFactory {
     return probeSucceeds;
   }
   std::unique_ptr<SerialLink> Create(const QString&) override {
+    if (openError) return std::make_unique<FailingLink>();
     auto link = std::make_unique<MemoryLink>();
     last = link.get();
-    if (openError) {
-      auto failing = std::make_unique<FailingLink>();
-      return failing;
-    }
     return link;
   }
 
