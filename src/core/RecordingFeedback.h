@@ -32,8 +32,8 @@ class RecordingFeedback : public Feedback {
   std::deque<bool> answers;
   QMap<QString, bool> enabled;
   int windowRepaints = 0;
-  // Called for every line, message and question as it happens (for example to
-  // echo it to stderr).
+  // Called for every line of Memo_current, message and question as it
+  // happens (for example to echo it to stderr).
   std::function<void(const QString&)> echo;
 };
 

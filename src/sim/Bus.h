@@ -1,0 +1,74 @@
+#pragma once
+
+#include "serial/SerialLink.h"
+#include "sim/Device.h"
+#include "sim/Frame.h"
+
+#include <QByteArray>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tarvio::sim {
+
+// One bus segment with its devices, timed as the real line is. The bus is
+// passive: the master's bytes are handed in with the time at which each has
+// fully arrived, and the devices' answers are scheduled in virtual
+// nanoseconds for the caller to take when its clock gets there. So the same
+// bus runs under a fake clock in tests and under the real clock in the pty
+// server.
+//
+// Timing: every character takes 11 bit times at the master's rate (start, 8
+// data, parity, stop; the simulator uses 11 whatever the parity and stop
+// settings are). A device starts to answer one character time (11 bit
+// times) of turnaround after the last byte of the frame, so its first byte
+// has arrived two character times after that byte, each further byte one
+// character time later.
+class Bus {
+ public:
+  Bus() = default;
+  explicit Bus(std::vector<Device> devices) : devices_(std::move(devices)) {}
+
+  void SetLine(const LineSettings& line);
+  const LineSettings& Line() const { return line_; }
+  // One character at the master's rate, rounded to whole nanoseconds.
+  qint64 CharNs() const { return CharNs(line_.baud); }
+  static qint64 CharNs(int baud);
+
+  // A byte of the master has fully arrived at `doneNs`. When it completes a
+  // frame, the devices react at once and their answer is scheduled.
+  // Completion times must not go backwards.
+  void MasterByte(quint8 byte, qint64 doneNs);
+  // Removes and returns the answer bytes that have arrived by `nowNs`.
+  QByteArray TakeArrived(qint64 nowNs);
+  // When the next answer byte arrives; nullopt when none is under way.
+  std::optional<qint64> NextArrivalNs() const;
+
+  std::vector<Device>& Devices() { return devices_; }
+  const std::vector<Device>& Devices() const { return devices_; }
+  // The first device with this primary address / ID; nullptr if none.
+  Device* FindByAddress(int address);
+  const Device* FindByAddress(int address) const;
+  Device* FindById(quint32 id);
+  const Device* FindById(quint32 id) const;
+
+  // Told about every frame the devices heard, with the bytes put on the line
+  // in answer (empty for silence). For logging.
+  std::function<void(const Frame& frame, const QByteArray& answer)> OnFrame;
+
+ private:
+  struct Pending {
+    qint64 doneNs;
+    quint8 byte;
+  };
+  void Schedule(const QByteArray& answer, qint64 frameDoneNs);
+
+  std::vector<Device> devices_;
+  LineSettings line_{2400, Parity::Even, 8, 1};
+  FrameParser parser_;
+  std::deque<Pending> pending_;  // in time order
+};
+
+}  // namespace tarvio::sim

@@ -1,0 +1,279 @@
+#include "sim/Network.h"
+
+#include "core/Errors.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <cmath>
+
+namespace tarvio::sim {
+namespace {
+
+const QSet<QString> kMembers = {"kind",         "name",      "address",    "id",
+                                "manufacturer", "version",   "medium",     "access",
+                                "status",       "baud",      "energy_kwh", "volume_l",
+                                "total",        "total_vif", "records",    "records_hex"};
+
+// Reads one device object; every error names the device and the member.
+class DeviceReader {
+ public:
+  DeviceReader(const QJsonObject& object, int number) : object_(object), number_(number) {}
+
+  Device Read() const {
+    for (auto it = object_.begin(); it != object_.end(); ++it) {
+      if (!kMembers.contains(it.key())) Fail(it.key(), "is not a member of a device");
+    }
+    Device device;
+    const QString kind = String("kind", true);
+    if (kind == "meter") {
+      device.kind = DeviceKind::Meter;
+    } else if (kind == "counter") {
+      device.kind = DeviceKind::Counter;
+    } else {
+      Fail("kind", QStringLiteral("must be \"meter\" or \"counter\", not \"%1\"").arg(kind));
+    }
+    device.name = String("name", false);
+    device.address = quint8(Integer("address", 0, kMaxPrimaryAddress, true, 0));
+    device.id = Id();
+
+    const bool counter = device.kind == DeviceKind::Counter;
+    const QString letters =
+        counter && !object_.contains("manufacturer") ? "VLM" : String("manufacturer", true);
+    const auto code = PackManufacturer(letters);
+    if (!code) {
+      Fail("manufacturer", QStringLiteral("must be 3 letters A..Z, not \"%1\"").arg(letters));
+    }
+    device.manufacturer = *code;
+
+    device.version = Byte("version", 0);
+    device.medium = Byte("medium", 0);
+    device.access = Byte("access", 0);
+    device.status = Byte("status", 0);
+    if (object_.contains("baud")) {
+      device.baud = int(Integer("baud", 0, 38400, true, 0));
+      static const QList<int> kRates = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400};
+      if (!kRates.contains(device.baud)) Fail("baud", "is not a standard rate from 300 to 38400");
+    }
+
+    if (object_.contains("records_hex")) {
+      for (const char* other : {"energy_kwh", "volume_l", "total", "total_vif", "records"}) {
+        if (object_.contains(other)) {
+          Fail("records_hex", QStringLiteral("cannot be combined with \"%1\"").arg(other));
+        }
+      }
+      device.rawRecords = Hex("records_hex", String("records_hex", true));
+    } else {
+      device.records = Records();
+    }
+    // ID, manufacturer, version, medium, access, status and signature take
+    // 12 of the 252 bytes that a long frame carries after CI.
+    qsizetype recordBytes = device.rawRecords ? device.rawRecords->size() : 0;
+    for (const Record& r : device.records) recordBytes += r.Bytes().size();
+    if (recordBytes > 240) {
+      Fail(device.rawRecords ? "records_hex" : "records",
+           QStringLiteral("take %1 bytes; one long frame holds at most 240").arg(recordBytes));
+    }
+    return device;
+  }
+
+ private:
+  [[noreturn]] void Fail(const QString& member, const QString& problem) const {
+    throw Error(QStringLiteral("device %1: \"%2\" %3").arg(number_).arg(member, problem));
+  }
+
+  QString String(const QString& member, bool required) const {
+    const QJsonValue value = object_.value(member);
+    if (value.isUndefined()) {
+      if (required) Fail(member, "is missing");
+      return {};
+    }
+    if (!value.isString()) Fail(member, "must be a string");
+    return value.toString();
+  }
+
+  qint64 Integer(const QString& member, qint64 low, qint64 high, bool required,
+                 qint64 fallback) const {
+    const QJsonValue value = object_.value(member);
+    if (value.isUndefined()) {
+      if (required) Fail(member, "is missing");
+      return fallback;
+    }
+    const double number = value.toDouble();
+    if (!value.isDouble() || std::floor(number) != number || number < double(low) ||
+        number > double(high)) {
+      Fail(member, QStringLiteral("must be a whole number from %1 to %2").arg(low).arg(high));
+    }
+    return qint64(number);
+  }
+
+  // A byte as a number or as "0x" and hex digits, which reads better for
+  // codes such as a model or a pulse width.
+  quint8 Byte(const QString& member, quint8 fallback) const {
+    const QJsonValue value = object_.value(member);
+    if (value.isString()) {
+      const QString text = value.toString();
+      bool ok = false;
+      const uint number = text.startsWith("0x") ? text.mid(2).toUInt(&ok, 16) : 0;
+      if (!ok || number > 255 || text.size() > 4) {
+        Fail(member, QStringLiteral("must be 0..255 or \"0x00\"..\"0xFF\", not \"%1\"").arg(text));
+      }
+      return quint8(number);
+    }
+    return quint8(Integer(member, 0, 255, false, fallback));
+  }
+
+  quint32 Id() const {
+    const QString text = String("id", true);
+    bool digits = text.size() == 8;
+    for (QChar c : text) digits = digits && c >= QChar('0') && c <= QChar('9');
+    if (!digits) Fail("id", QStringLiteral("must be 8 decimal digits, not \"%1\"").arg(text));
+    return text.toUInt();
+  }
+
+  QByteArray Hex(const QString& member, const QString& text) const {
+    QString compact = text;
+    compact.remove(' ');
+    bool ok = compact.size() % 2 == 0;
+    for (QChar c : compact) ok = ok && QStringLiteral("0123456789abcdefABCDEF").contains(c);
+    if (!ok) Fail(member, QStringLiteral("must be pairs of hex digits, not \"%1\"").arg(text));
+    return QByteArray::fromHex(compact.toLatin1());
+  }
+
+  std::vector<Record> Records() const {
+    std::vector<Record> records;
+    if (object_.contains("energy_kwh")) {
+      records.push_back(EnergyKwhRecord(Integer("energy_kwh", 0, 0xFFFFFFFFLL, true, 0)));
+    }
+    if (object_.contains("volume_l")) {
+      records.push_back(VolumeLitresRecord(Integer("volume_l", 0, 0xFFFFFFFFLL, true, 0)));
+    }
+    if (object_.contains("total")) {
+      records.push_back(
+          TotalRecord(Byte("total_vif", 0x13), Integer("total", 0, 0xFFFFFFFFLL, true, 0)));
+    } else if (object_.contains("total_vif")) {
+      Fail("total_vif", "needs \"total\"");
+    }
+    if (!object_.contains("records")) return records;
+    const QJsonValue list = object_.value("records");
+    if (!list.isArray()) Fail("records", "must be an array");
+    int index = 0;
+    for (const QJsonValue& item : list.toArray()) {
+      ++index;
+      const QString where = QStringLiteral("records[%1]").arg(index);
+      if (!item.isObject()) Fail(where, "must be an object");
+      const QJsonObject r = item.toObject();
+      for (auto it = r.begin(); it != r.end(); ++it) {
+        if (it.key() != "head" && it.key() != "value" && it.key() != "data") {
+          Fail(where, QStringLiteral("has an unknown member \"%1\"").arg(it.key()));
+        }
+      }
+      if (!r.value("head").isString()) Fail(where, "needs \"head\" as a hex string");
+      const QByteArray head = Hex(where, r.value("head").toString());
+      if (head.isEmpty()) Fail(where, "needs at least a DIF in \"head\"");
+      if (r.contains("value") == r.contains("data"))
+        Fail(where, "needs either \"value\" or \"data\"");
+      if (r.contains("data")) {
+        if (!r.value("data").isString()) Fail(where, "needs \"data\" as a hex string");
+        records.push_back(Record{head, Hex(where, r.value("data").toString())});
+        continue;
+      }
+      const double number = r.value("value").toDouble();
+      const auto data =
+          r.value("value").isDouble() && std::floor(number) == number && std::abs(number) < 9.2e18
+              ? EncodeValue(quint8(head[0]), qint64(number))
+              : std::nullopt;
+      if (!data) {
+        Fail(where, QStringLiteral("has a value that DIF %1 cannot carry")
+                        .arg(quint8(head[0]), 2, 16, QChar('0')));
+      }
+      records.push_back(Record{head, *data});
+    }
+    return records;
+  }
+
+  const QJsonObject& object_;
+  int number_;
+};
+
+}  // namespace
+
+Network ParseNetwork(const QByteArray& json) {
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+  if (error.error != QJsonParseError::NoError) {
+    throw Error(QStringLiteral("not valid JSON at offset %1: %2")
+                    .arg(error.offset)
+                    .arg(error.errorString()));
+  }
+  if (!document.isObject()) throw Error("the top level must be an object with \"devices\"");
+  const QJsonObject top = document.object();
+  for (auto it = top.begin(); it != top.end(); ++it) {
+    if (it.key() != "devices") {
+      throw Error(QStringLiteral("\"%1\" is not a member of a network").arg(it.key()));
+    }
+  }
+  if (!top.value("devices").isArray()) throw Error("\"devices\" must be an array");
+  Network network;
+  int number = 0;
+  for (const QJsonValue& item : top.value("devices").toArray()) {
+    ++number;
+    if (!item.isObject()) throw Error(QStringLiteral("device %1 must be an object").arg(number));
+    const QJsonObject object = item.toObject();
+    network.devices.push_back(DeviceReader(object, number).Read());
+  }
+  return network;
+}
+
+Network LoadNetwork(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw Error(
+        QStringLiteral("Cannot read the network file %1: %2").arg(path, file.errorString()));
+  }
+  try {
+    return ParseNetwork(file.readAll());
+  } catch (const Error& e) {
+    throw Error(QStringLiteral("Network file %1: %2").arg(path, e.Text()));
+  }
+}
+
+Network DefaultNetwork() {
+  auto make = [](DeviceKind kind, const char* name, quint8 address, quint32 id,
+                 const char* manufacturer, quint8 version, quint8 medium, quint8 status,
+                 std::vector<Record> records) {
+    Device d;
+    d.kind = kind;
+    d.name = QString::fromUtf8(name);
+    d.address = address;
+    d.id = id;
+    d.manufacturer = *PackManufacturer(QString::fromLatin1(manufacturer));
+    d.version = version;
+    d.medium = medium;
+    d.status = status;
+    d.records = std::move(records);
+    return d;
+  };
+  using K = DeviceKind;
+  Network network;
+  network.devices = {
+      make(K::Meter, "Heat meter, flat 1", 1, 31000101, "ABC", 0x01, 0x04, 0x00,
+           {EnergyKwhRecord(12345)}),
+      make(K::Meter, "Heat meter, flat 2", 2, 31000102, "DEF", 0x02, 0x04, 0x00,
+           {EnergyKwhRecord(8760)}),
+      make(K::Meter, "Water meter, basement", 5, 42000205, "GHI", 0x10, 0x07, 0x00,
+           {VolumeLitresRecord(123456)}),
+      make(K::Counter, "Pulse counter, 4 inputs, 50 ms", 7, 57000107, "VLM", 0x14, 0x07, 0x80,
+           {TotalRecord(0x13, 4321)}),
+      make(K::Counter, "Pulse counter, 2 inputs, 10 ms", 8, 57000108, "VLM", 0x22, 0x02, 0x40,
+           {TotalRecord(0x06, 975)}),
+      make(K::Meter, "Water meter, new, no primary address", 0, 42000299, "GHI", 0x10, 0x16, 0x00,
+           {VolumeLitresRecord(100)}),
+  };
+  return network;
+}
+
+}  // namespace tarvio::sim

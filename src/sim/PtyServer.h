@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "sim/Bus.h"
+
+#include <QString>
+
+#include <csignal>
+
+namespace tarvio::sim {
+
+// Serves a simulated bus on a pseudo-terminal, so that the program can be
+// tried with its real serial link and no hardware. A pty carries no line time,
+// parity or modem lines: a byte counts as arrived when it is read, and the
+// answers are sent at the times the bus gives for its line rate.
+class PtyServer {
+ public:
+  PtyServer(Bus& bus, Clock& clock);
+  ~PtyServer();
+  PtyServer(const PtyServer&) = delete;
+  PtyServer& operator=(const PtyServer&) = delete;
+
+  // Creates the pseudo-terminal in raw mode and returns the path of the side
+  // the program opens. Throws tarvio::Error.
+  QString Open();
+  // Serves until `stop` becomes non-zero. Signals are delivered only while
+  // waiting, with `waitMask` as the signal mask, so a stop request is never
+  // missed between a check and the wait. Throws tarvio::Error when the
+  // pseudo-terminal fails.
+  void Run(const sigset_t& waitMask, const volatile std::sig_atomic_t& stop);
+
+ private:
+  void Flush();
+
+  Bus& bus_;
+  Clock& clock_;
+  int master_ = -1;
+  int slave_ = -1;  // held open so the master side never reads EIO between
+                    // the program's openings of the device
+  QByteArray out_;
+};
+
+}  // namespace tarvio::sim

@@ -1,0 +1,98 @@
+#include "sim/SimLink.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarvio::sim {
+
+SimLink::SimLink(Bus& bus, Clock& clock, TimerFactory& timers)
+    : bus_(bus), clock_(clock), timer_(timers.CreateTimer()) {
+  timer_->SetOnTick([this] { Tick(); });
+}
+
+SimLink::~SimLink() {
+  timer_->Stop();
+}
+
+void SimLink::Open(const QString&, const LineSettings& settings) {
+  bus_.SetLine(settings);
+  // What arrived while the port was closed went nowhere.
+  bus_.TakeArrived(clock_.MonoNs());
+  input_.clear();
+  lineFreeNs_ = clock_.MonoNs();
+  open_ = true;
+  Arm();
+}
+
+void SimLink::Close() {
+  timer_->Stop();
+  input_.clear();
+  open_ = false;
+}
+
+bool SimLink::WriteByte(quint8 byte) {
+  if (!open_) return false;
+  const qint64 startNs = std::max(clock_.MonoNs(), lineFreeNs_);
+  lineFreeNs_ = startNs + bus_.CharNs();
+  bus_.MasterByte(byte, lineFreeNs_);
+  Arm();
+  return true;
+}
+
+bool SimLink::WriteText(const QByteArray& text) {
+  if (!open_) return false;
+  for (char b : text) WriteByte(quint8(b));
+  return true;
+}
+
+qsizetype SimLink::Collect() {
+  if (!open_) return 0;
+  const QByteArray arrived = bus_.TakeArrived(clock_.MonoNs());
+  const qsizetype room = std::max<qsizetype>(kInputQueueSize - input_.size(), 0);
+  input_.append(arrived.left(room));
+  return arrived.size();
+}
+
+QByteArray SimLink::ReadAvailable() {
+  Collect();
+  QByteArray out;
+  out.swap(input_);
+  return out;
+}
+
+int SimLink::ReadInto(char* buffer, int count) {
+  Collect();
+  const int n = int(std::min<qsizetype>(std::max(count, 0), input_.size()));
+  std::memcpy(buffer, input_.constData(), size_t(n));
+  input_.remove(0, n);
+  return n;
+}
+
+void SimLink::Purge() {
+  Collect();
+  input_.clear();
+}
+
+// Due when the next answer byte arrives. A job timer counts whole
+// milliseconds, so it is rounded up: the event never comes before the byte.
+void SimLink::Arm() {
+  const auto next = bus_.NextArrivalNs();
+  if (!open_ || !next) {
+    timer_->Stop();
+    return;
+  }
+  const qint64 waitNs = *next - clock_.MonoNs();
+  const qint64 waitMs = std::max<qint64>(1, (waitNs + 999999) / 1000000);
+  timer_->SetInterval(int(std::min<qint64>(waitMs, 1000000000)));
+  timer_->Start();
+}
+
+void SimLink::Tick() {
+  const qsizetype arrived = Collect();
+  Arm();
+  // Raised for new characters only, as the driver's event is; bytes lost to
+  // a full queue still count as an arrival.
+  if (arrived > 0 && OnRxChar) OnRxChar(int(input_.size()));
+}
+
+}  // namespace tarvio::sim

@@ -1,0 +1,128 @@
+// tarvio-sim: the simulated bus on a pseudo-terminal.
+//
+//   tarvio-sim --pty [--network FILE] [--baud N] [--verbose]
+//
+// Prints the path of the terminal device as one line on stdout, then serves
+// the network until SIGTERM or SIGINT (Ctrl+C). Standard input is not read,
+// so the server can run in the background with it closed. Messages go to
+// stderr.
+
+#include "core/Errors.h"
+#include "core/SystemClock.h"
+#include "sim/Bus.h"
+#include "sim/Network.h"
+#include "sim/PtyServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+volatile std::sig_atomic_t gStop = 0;
+void RequestStop(int) {
+  gStop = 1;
+}
+
+void Say(const QString& text) {
+  std::fprintf(stderr, "tarvio-sim: %s\n", qPrintable(text));
+  std::fflush(stderr);
+}
+
+QString Hex(const QByteArray& bytes) {
+  return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+QByteArray FrameBytes(const tarvio::sim::Frame& frame) {
+  using tarvio::sim::Frame;
+  switch (frame.kind) {
+    case Frame::Kind::Ack:
+      return QByteArray(1, char(tarvio::sim::kAck));
+    case Frame::Kind::Short:
+      return tarvio::sim::ShortFrame(frame.c, frame.a);
+    case Frame::Kind::Long:
+      return tarvio::sim::LongFrame(frame.c, frame.a, frame.ci, frame.data);
+  }
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName("tarvio-sim");
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Simulated M-Bus segment for trying the program without hardware.\n"
+      "With --pty it creates a pseudo-terminal, prints its path on stdout and\n"
+      "serves the devices there until SIGTERM or SIGINT. Without --network it\n"
+      "serves the built-in network (the same as networks/default.json).");
+  parser.addHelpOption();
+  const QCommandLineOption pty("pty", "Serve the bus on a new pseudo-terminal.");
+  const QCommandLineOption network("network", "Devices from a network file (JSON).", "FILE");
+  const QCommandLineOption baud("baud",
+                                "Line rate for the timing of the answers (default 2400). "
+                                "Devices with a fixed rate hear only this rate.",
+                                "N", "2400");
+  const QCommandLineOption verbose("verbose", "Log every frame and answer on stderr.");
+  parser.addOptions({pty, network, baud, verbose});
+  parser.process(app);
+
+  if (!parser.isSet(pty)) {
+    Say("nothing to do: give --pty (see --help)");
+    return 2;
+  }
+  bool isNumber = false;
+  const int rate = parser.value(baud).toInt(&isNumber);
+  if (!isNumber || rate < 50 || rate > 115200) {
+    Say(QStringLiteral("--baud must be a rate from 50 to 115200, not \"%1\"")
+            .arg(parser.value(baud)));
+    return 2;
+  }
+
+  try {
+    tarvio::sim::Network devices = parser.isSet(network)
+                                       ? tarvio::sim::LoadNetwork(parser.value(network))
+                                       : tarvio::sim::DefaultNetwork();
+    const auto count = devices.devices.size();
+    tarvio::sim::Bus bus(std::move(devices.devices));
+    bus.SetLine(tarvio::LineSettings{rate, tarvio::Parity::Even, 8, 1});
+    if (parser.isSet(verbose)) {
+      bus.OnFrame = [](const tarvio::sim::Frame& frame, const QByteArray& answer) {
+        Say(QStringLiteral("heard %1; answer %2")
+                .arg(Hex(FrameBytes(frame)), answer.isEmpty() ? "none" : Hex(answer)));
+      };
+    }
+
+    // The stop signals stay blocked except inside the server's wait, which
+    // unblocks them atomically; a signal can thus not slip in between the
+    // test of the flag and the wait.
+    sigset_t stopSignals;
+    sigset_t waitMask;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    tarvio::SystemClock clock;
+    tarvio::sim::PtyServer server(bus, clock);
+    const QString path = server.Open();
+    std::printf("%s\n", qPrintable(path));
+    std::fflush(stdout);
+    Say(QStringLiteral("serving %1 devices at %2 baud on %3").arg(count).arg(rate).arg(path));
+    server.Run(waitMask, gStop);
+    Say("stopped");
+    return 0;
+  } catch (const tarvio::Error& e) {
+    Say(e.Text());
+    return 1;
+  }
+}

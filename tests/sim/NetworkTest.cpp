@@ -1,0 +1,186 @@
+#include "sim/Network.h"
+
+#include "core/Errors.h"
+#include "sim/Bus.h"
+
+#include "SimTestSupport.h"
+
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace tarvio::sim {
+namespace {
+
+using test::Hex;
+using test::HexOf;
+
+QString ErrorOf(const QByteArray& json) {
+  try {
+    ParseNetwork(json);
+  } catch (const Error& e) {
+    return e.Text();
+  }
+  return "no error";
+}
+
+TEST(SimNetwork, ShippedDefaultFileDescribesTheBuiltInNetwork) {
+  const Network fromFile = LoadNetwork(TARVIO_SIM_NETWORKS_DIR "/default.json");
+  const Network builtIn = DefaultNetwork();
+  ASSERT_EQ(fromFile.devices.size(), builtIn.devices.size());
+  for (size_t i = 0; i < builtIn.devices.size(); ++i) {
+    EXPECT_TRUE(fromFile.devices[i] == builtIn.devices[i]) << "device " << i + 1;
+    EXPECT_EQ(HexOf(fromFile.devices[i].RspUd()), HexOf(builtIn.devices[i].RspUd()));
+  }
+}
+
+// Every device of the built-in network can be reached, each by its own ID.
+TEST(SimNetwork, EveryDefaultDeviceAnswersWithItsOwnId) {
+  Bus bus(DefaultNetwork().devices);
+  qint64 now = 0;
+  for (const char* request :
+       {"10 5B 01 5C 16", "10 5B 02 5D 16", "10 5B 05 60 16", "10 5B 07 62 16", "10 5B 08 63 16"}) {
+    const QByteArray reply = test::Exchange(bus, Hex(request), now);
+    ASSERT_EQ(reply.size(), 27) << request;
+    EXPECT_EQ(reply[5], Hex(request)[2]);
+  }
+  ASSERT_EQ(
+      HexOf(test::Exchange(bus, Hex("68 0B 0B 68 53 FD 52 99 02 00 42 FF FF FF FF 7B 16"), now)),
+      "E5");
+  EXPECT_EQ(HexOf(test::Exchange(bus, Hex("10 5B FD 58 16"), now).mid(5, 6)), "00 72 99 02 00 42");
+
+  QSet<quint32> ids;
+  for (const Device& d : bus.Devices()) ids.insert(d.id);
+  EXPECT_EQ(ids.size(), qsizetype(bus.Devices().size()));
+}
+
+TEST(SimNetwork, RecordsFromTheFileAreSentAsDescribed) {
+  const Network network = ParseNetwork(R"({"devices": [
+      {"kind": "counter", "address": 9, "id": "00000001", "total": 5, "total_vif": "0x3B",
+       "records": [{"head": "8410 13", "value": 7}, {"head": "0C13", "value": 12345678},
+                   {"head": "0FFF", "data": "01 02"}]},
+      {"kind": "meter", "address": 10, "id": "99999999", "manufacturer": "ZZZ", "version": 255,
+       "medium": "0x16", "access": 200, "status": "0x04", "baud": 9600,
+       "records_hex": "0406 01000000 0F"}]})");
+  ASSERT_EQ(network.devices.size(), 2u);
+  const Device& counter = network.devices[0];
+  EXPECT_EQ(counter.kind, DeviceKind::Counter);
+  EXPECT_EQ(HexOf(counter.RspUd().mid(4, 15)), "08 09 72 01 00 00 00 8D 59 00 00 00 00 00 00");
+  EXPECT_EQ(HexOf(counter.RspUd().mid(19, counter.RspUd().size() - 21)),
+            "04 3B 05 00 00 00 84 10 13 07 00 00 00 0C 13 78 56 34 12 0F FF 01 02");
+
+  const Device& meter = network.devices[1];
+  EXPECT_EQ(meter.baud, 9600);
+  EXPECT_EQ(HexOf(meter.RspUd().mid(4, 22)),
+            "08 0A 72 99 99 99 99 5A 6B FF 16 C8 04 00 00 04 06 01 00 00 00 0F");
+}
+
+TEST(SimNetwork, FaultsAreReportedWithDeviceAndMember) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"devices": [)", "not valid JSON at offset"},
+      {R"([])", "the top level must be an object"},
+      {R"({"meters": []})", "\"meters\" is not a member of a network"},
+      {R"({"devices": {}})", "\"devices\" must be an array"},
+      {R"({"devices": [1]})", "device 1 must be an object"},
+      {R"({"devices": [{"address": 1, "id": "12345678", "manufacturer": "ABC"}]})",
+       "device 1: \"kind\" is missing"},
+      {R"({"devices": [{"kind": "gauge", "address": 1, "id": "12345678"}]})",
+       "device 1: \"kind\" must be \"meter\" or \"counter\", not \"gauge\""},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678"},
+                       {"kind": "counter", "adress": 2, "id": "12345679"}]})",
+       "device 2: \"adress\" is not a member of a device"},
+      {R"({"devices": [{"kind": "counter", "id": "12345678"}]})",
+       "device 1: \"address\" is missing"},
+      {R"({"devices": [{"kind": "counter", "address": 251, "id": "12345678"}]})",
+       "device 1: \"address\" must be a whole number from 0 to 250"},
+      {R"({"devices": [{"kind": "counter", "address": 1.5, "id": "12345678"}]})",
+       "device 1: \"address\" must be a whole number from 0 to 250"},
+      {R"({"devices": [{"kind": "counter", "address": "1", "id": "12345678"}]})",
+       "device 1: \"address\" must be a whole number from 0 to 250"},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "1234567"}]})",
+       "device 1: \"id\" must be 8 decimal digits, not \"1234567\""},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "1234567A"}]})",
+       "device 1: \"id\" must be 8 decimal digits, not \"1234567A\""},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": 12345678}]})",
+       "device 1: \"id\" must be a string"},
+      {R"({"devices": [{"kind": "meter", "address": 1, "id": "12345678"}]})",
+       "device 1: \"manufacturer\" is missing"},
+      {R"({"devices": [{"kind": "meter", "address": 1, "id": "12345678", "manufacturer": "abc"}]})",
+       "device 1: \"manufacturer\" must be 3 letters A..Z, not \"abc\""},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "manufacturer": "VL"}]})",
+       "device 1: \"manufacturer\" must be 3 letters A..Z, not \"VL\""},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "version": 256}]})",
+       "device 1: \"version\" must be a whole number from 0 to 255"},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "status": "0x100"}]})",
+       "device 1: \"status\" must be 0..255 or \"0x00\"..\"0xFF\", not \"0x100\""},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "medium": "7"}]})",
+       "device 1: \"medium\" must be 0..255 or \"0x00\"..\"0xFF\", not \"7\""},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "baud": 1234}]})",
+       "device 1: \"baud\" is not a standard rate"},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "total": -1}]})",
+       "device 1: \"total\" must be a whole number from 0 to 4294967295"},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "total_vif": 19}]})",
+       "device 1: \"total_vif\" needs \"total\""},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "total": 1,
+                        "records_hex": "00"}]})",
+       "device 1: \"records_hex\" cannot be combined with \"total\""},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "records_hex": "040"}]})",
+       "device 1: \"records_hex\" must be pairs of hex digits, not \"040\""},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678",
+                        "records": [{"head": "0113", "value": 256}]}]})",
+       "device 1: \"records[1]\" has a value that DIF 01 cannot carry"},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678",
+                        "records": [{"head": "0413", "value": 1}, {"head": "0413"}]}]})",
+       "device 1: \"records[2]\" needs either \"value\" or \"data\""},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678",
+                        "records": [{"head": "0413", "value": 1, "unit": "l"}]}]})",
+       "device 1: \"records[1]\" has an unknown member \"unit\""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ErrorOf(c.json).left(int(std::strlen(c.message))), c.message);
+
+  // 240 bytes of records fill a long frame; one more does not fit.
+  auto withRecords = [](int bytes) {
+    return R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "records_hex": ")" +
+           QByteArray(2 * bytes, '0') + R"("}]})";
+  };
+  EXPECT_EQ(ParseNetwork(withRecords(240)).devices[0].RspUd().size(), 261);
+  EXPECT_EQ(ErrorOf(withRecords(241)),
+            "device 1: \"records_hex\" take 241 bytes; one long frame holds at most 240");
+}
+
+TEST(SimNetwork, LoadNamesTheFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString missing = dir.filePath("absent.json");
+  try {
+    LoadNetwork(missing);
+    ADD_FAILURE() << "no error for a missing file";
+  } catch (const Error& e) {
+    EXPECT_TRUE(e.Text().startsWith("Cannot read the network file " + missing + ": "))
+        << e.Text().toStdString();
+  }
+  const QString bad = dir.filePath("bad.json");
+  QFile file(bad);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"devices": [{"kind": "meter", "address": 300, "id": "12345678"}]})");
+  file.close();
+  try {
+    LoadNetwork(bad);
+    ADD_FAILURE() << "no error for a bad file";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Text(), "Network file " + bad +
+                            ": device 1: \"address\" must be a whole number from 0 to 250");
+  }
+}
+
+}  // namespace
+}  // namespace tarvio::sim
