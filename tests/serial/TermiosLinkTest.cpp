@@ -1,6 +1,7 @@
 #include "serial/PortNames.h"
 #include "serial/SerialPort.h"
 #include "serial/TermiosLink.h"
+#include "support/Application.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,14 +49,7 @@ bool SpinUntil(const std::function<bool()>& done) {
   return done();
 }
 
-// QSocketNotifier needs an application object; it stays for the process.
-void EnsureApplication() {
-  if (QCoreApplication::instance() != nullptr) return;
-  static int argc = 1;
-  static char arg0[] = "test_termios";
-  static char* argv[] = {arg0, nullptr};
-  new QCoreApplication(argc, argv);
-}
+using test::EnsureApplication;
 
 double CpuMilliseconds() {
   timespec t{};

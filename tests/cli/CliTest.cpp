@@ -1,0 +1,210 @@
+#include "cli/Cli.h"
+#include "support/Application.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace tarvio {
+namespace {
+
+struct Result {
+  int code;
+  QString out;
+  QString err;
+};
+
+Result RunCli(const QStringList& args) {
+  test::EnsureApplication();  // the simulated link's timers want one
+  QString out, err;
+  QTextStream outStream(&out), errStream(&err);
+  const int code = cli::Run(args, outStream, errStream);
+  return {code, out, err};
+}
+
+QJsonObject Json(const QString& text) {
+  return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+TEST(Cli, TelegramPrintsTheFrameOrRefusesBadArguments) {
+  const struct {
+    QStringList args;
+    const char* out;  // empty: refused
+  } cases[] = {
+      {{"request-data", "5"}, "10 5B 05 60 16"},
+      {{"request-data", "253"}, "10 5B FD 58 16"},
+      {{"snd-nke", "253"}, "10 40 FD 3D 16"},
+      {{"app-reset", "5"}, "68 03 03 68 53 05 50 A8 16"},
+      {{"select", "12345678"}, "68 0B 0B 68 53 FD 52 78 56 34 12 FF FF FF FF B2 16"},
+      {{"set-address", "5"}, "68 06 06 68 53 FD 51 01 7A 05 21 16"},
+      {{"request-data", "256"}, ""},
+      {{"request-data", "-1"}, ""},
+      {{"request-data", "5x"}, ""},
+      {{"select", "1234567"}, ""},
+      {{"select", "1234567a"}, ""},
+      {{"select", "123456789"}, ""},
+      {{"select"}, ""},
+      {{"reset", "5"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const Result r = RunCli(QStringList{"telegram"} + c.args);
+    if (*c.out) {
+      EXPECT_EQ(r.code, 0);
+      EXPECT_EQ(r.out, QString(c.out) + "\n");
+      EXPECT_TRUE(r.err.isEmpty());
+    } else {
+      EXPECT_EQ(r.code, 2);
+      EXPECT_TRUE(r.out.isEmpty());
+      EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    }
+  }
+}
+
+TEST(Cli, CheckReportsTheVerdictOfTheReplyCheck) {
+  const QString frame = "68 0F 0F 68 08 05 72 78 56 34 12 43 04 01 07 01 00 00 00 E3 16";
+  const struct {
+    QStringList args;
+    const char* status;
+    QStringList memo;
+    bool ack, longReceived, replyError, hasReply;
+  } cases[] = {
+      {{"--expect", "ack", "e5"}, "Received ACK - E5h", {}, true, false, false, false},
+      {{"--expect", "ack", "E5 E5"},
+       "No response, timeout expired",
+       {"No response, timeout expired"},
+       false,
+       false,
+       false,
+       false},
+      {{"--expect", "ack"},
+       "No response, timeout expired",
+       {"No response, timeout expired"},
+       false,
+       false,
+       false,
+       false},
+      {{"--expect", "long", "68 0E 0E 68 08 05 72 78 56 34 12 43 04 01 07 01 00 00 E3 16"},
+       "No response, timeout expired",
+       {"No response, timeout expired"},
+       false,
+       false,
+       true,
+       false},
+      {{"--expect", "long", "E5E5E5E5E5E5E5E5E5E5", frame},
+       "Wrong header",
+       {},
+       false,
+       false,
+       true,
+       false},
+      {{"--expect", "long", "E5", frame},
+       "Error in last byte or CRC",
+       {"Error in last_byte or CRC"},
+       false,
+       true,
+       true,
+       false},
+      {{"--expect", "long", QString(frame).replace("E3 16", "E4 16")},
+       "Error in last byte or CRC",
+       {"Error in last_byte or CRC"},
+       false,
+       true,
+       true,
+       false},
+      {{"--expect", "long", frame}, "", {}, false, true, false, true},
+      {{"--expect", "long", "--addressing", frame},
+       "Device readed successfully",
+       {"Device readed successfully"},
+       false,
+       true,
+       false,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const Result r = RunCli(QStringList{"check"} + c.args);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QJsonObject o = Json(r.out);
+    EXPECT_EQ(o["status"].toString(), c.status);
+    EXPECT_EQ(o["memo"].toVariant().toStringList(), c.memo);
+    EXPECT_EQ(o["Ack_received"], c.ack);
+    EXPECT_EQ(o["Long_received"], c.longReceived);
+    EXPECT_EQ(o["Reply_error"], c.replyError);
+    if (c.hasReply) {
+      EXPECT_EQ(o["reply"].toString(), "680F0F68080572785634124304010701000000E316");
+    } else {
+      EXPECT_TRUE(o["reply"].isNull());
+    }
+  }
+  for (const QStringList& bad : {QStringList{"check", "E5"},
+                                 {"check", "--expect", "both", "E5"},
+                                 {"check", "--expect", "ack", "E"},
+                                 {"check", "--expect", "ack", "XY"}}) {
+    EXPECT_EQ(RunCli(bad).code, 2) << bad.join(' ').toStdString();
+  }
+}
+
+TEST(Cli, ScanFindsTheSimulatedDevices) {
+  const Result r = RunCli({"--port", "SIM", "--delay", "200", "scan", "--from", "1", "--to", "10"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QJsonArray found = QJsonDocument::fromJson(r.out.toUtf8()).array();
+  QStringList addresses;
+  for (const QJsonValue& device : found) {
+    addresses << device["Address"].toString();
+    // The reply text is the frame from 68 to 16, its A field the address.
+    const QString reply = device["reply"].toString();
+    EXPECT_TRUE(reply.startsWith("68") && reply.endsWith("16"));
+    EXPECT_EQ(reply.mid(10, 2).toInt(nullptr, 16), device["Address"].toString().toInt());
+  }
+  EXPECT_EQ(addresses, (QStringList{"1", "2", "5", "7", "8"}));
+  EXPECT_TRUE(r.err.contains("Serial port opened"));
+  EXPECT_EQ(r.err.count("No response, timeout expired"), 5);
+}
+
+TEST(Cli, ScanRefusalsAndAPortThatWillNotOpen) {
+  for (const QStringList& bad : {QStringList{"scan", "--from", "1"},
+                                 {"scan", "--from", "5", "--to", "1"},
+                                 {"scan", "--from", "1", "--to", "251"},
+                                 {"--baud", "1200", "scan", "--from", "1", "--to", "2"},
+                                 {"--parity", "even", "scan", "--from", "1", "--to", "2"},
+                                 {"--delay", "50", "scan", "--from", "1", "--to", "2"},
+                                 {"--port"},
+                                 {"frobnicate"},
+                                 {}}) {
+    const Result r = RunCli(bad);
+    EXPECT_EQ(r.code, 2) << bad.join(' ').toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+  }
+  const Result r = RunCli({"--port", "/nonexistent/ttyX", "scan", "--from", "1", "--to", "2"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.out.isEmpty());
+  EXPECT_TRUE(r.err.contains("This serial port is already in use!"));
+
+  const Result badNetwork =
+      RunCli({"--network", "/nonexistent/net.json", "scan", "--from", "1", "--to", "2"});
+  EXPECT_EQ(badNetwork.code, 1);
+  EXPECT_TRUE(badNetwork.err.contains("/nonexistent/net.json"));
+}
+
+TEST(Cli, TheProgramWritesOnlyTheResultToStdout) {
+  QProcess cli;
+  cli.start(TARVIO_CLI_BINARY, {"--delay", "200", "scan", "--from", "4", "--to", "5"});
+  ASSERT_TRUE(cli.waitForFinished(20000));
+  EXPECT_EQ(cli.exitCode(), 0);
+  const QByteArray out = cli.readAllStandardOutput();
+  EXPECT_EQ(out.count('\n'), 1);
+  EXPECT_EQ(QJsonDocument::fromJson(out).array().size(), 1);
+  EXPECT_TRUE(cli.readAllStandardError().contains("Serial port closed"));
+
+  cli.start(TARVIO_CLI_BINARY, {"telegram", "select", "12"});
+  ASSERT_TRUE(cli.waitForFinished(20000));
+  EXPECT_EQ(cli.exitCode(), 2);
+  EXPECT_TRUE(cli.readAllStandardOutput().isEmpty());
+}
+
+}  // namespace
+}  // namespace tarvio
