@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIO_TESTS=OFF >/dev/null
-cmake --build build/release
+# Build output goes to stderr: stdout carries only the program's result.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIO_TESTS=OFF >&2
+cmake --build build/release >&2
 exec build/release/src/cli/tarvio-cli --port SIM scan --from 1 --to 10 "$@"
