@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace tarvio {
 
 // The values of the window's controls that the core reads while it works.
@@ -11,6 +13,8 @@ struct Controls {
   int UD_delay = 1200;           // "Response delay (100 - 9900)", ms
   bool Check_type = false;       // "Velmora counters"
   bool Check_mbus_show = false;  // "Show m-bus telegrams" (hidden, never checked)
+  int UD_digits = 3;             // "Digits after decimal point", 0..6
+  QString Edit_ID;               // the ID field of secondary addressing
 };
 
 }  // namespace tarvio

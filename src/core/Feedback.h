@@ -30,6 +30,9 @@ class Feedback {
   virtual bool Ask(const QString& title, const QString& text) = 0;
   // Enables or disables a control of the window, named by its object name.
   virtual void SetEnabled(const QString& control, bool enabled) = 0;
+  // Sets the caption of a label, named by its object name, and its colour
+  // ("black", "red", "green", ...; empty keeps the colour it has).
+  virtual void SetLabel(const QString& label, const QString& text, const QString& color = {}) = 0;
 };
 
 }  // namespace tarvio

@@ -20,6 +20,7 @@ class RecordingFeedback : public Feedback {
   void ShowMessage(const QString& text) override;
   bool Ask(const QString& title, const QString& text) override;
   void SetEnabled(const QString& control, bool enabled) override;
+  void SetLabel(const QString& label, const QString& text, const QString& color = {}) override;
 
   QStringList& Lines(Memo memo) { return memos[static_cast<int>(memo)]; }
   QString Status(int panel) const { return status.value(panel); }
@@ -31,6 +32,8 @@ class RecordingFeedback : public Feedback {
   QStringList questions;  // "title: text"
   std::deque<bool> answers;
   QMap<QString, bool> enabled;
+  QMap<QString, QString> labels;       // caption by label name
+  QMap<QString, QString> labelColors;  // colour by label name
   int windowRepaints = 0;
   // Called for every line of Memo_current, message and question as it
   // happens (for example to echo it to stderr).
