@@ -29,4 +29,9 @@ void RecordingFeedback::SetEnabled(const QString& control, bool on) {
   enabled[control] = on;
 }
 
+void RecordingFeedback::SetLabel(const QString& label, const QString& text, const QString& color) {
+  labels[label] = text;
+  if (!color.isEmpty()) labelColors[label] = color;
+}
+
 }  // namespace tarvio
