@@ -4,6 +4,7 @@ namespace tarvio {
 
 Station::Station(const Seams& s)
     : seams(s),
+      tables(controls, s.feedback),
       port(Comm1, s.links, s.clock, s.feedback),
       mbus(Comm1, controls, s.clock, s.feedback, s.formats, s.platform),
       Timer_select(s.timers.CreateTimer()),

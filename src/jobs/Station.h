@@ -9,6 +9,7 @@
 #include "mbus/MbusLink.h"
 #include "serial/PortControl.h"
 #include "serial/SerialPort.h"
+#include "table/DeviceTable.h"
 
 #include <memory>
 
@@ -37,6 +38,7 @@ class Station {
 
   Seams seams;
   Controls controls;
+  DeviceTable tables;
   SerialPort Comm1;
   PortControl port;
   MbusLink mbus;
