@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <array>
+#include <functional>
 
 namespace tarvio {
 
@@ -56,6 +57,38 @@ class DeviceTable {
   bool Checked(int row) const { return row >= 1 && row <= kMaxRows && Checked_rows[size_t(row)]; }
   void SetChecked(int row, bool checked);
 
+  // True while the last row, the one an appending job writes into, is a body
+  // row that has per-row state (1..kMaxRows).
+  bool CanAppend() const;
+
+  // "Select All" / "Deselect All": every body row that has a check mark.
+  void BitBtn1Click();
+  void BitBtn24Click();
+  // "Add row": one empty, unchecked row at the end of the device table and one
+  // at the end of the Counters Data table; nothing once the device table has
+  // kMaxRows rows in all (header included).
+  void BitBtn12Click();
+  // "Delete selected row": removes Selected_row (the last row when
+  // Selected_row lies at or beyond it) from both tables, moving the rows below
+  // up with their check marks. A single body row is emptied instead.
+  // Selected_row keeps its value.
+  void BitBtn13Click();
+  // "Clear table": after the user's Yes, one empty unchecked body row in the
+  // device and Counters Data tables, an empty measurement view, Selected_row 1
+  // and no taken addresses.
+  void BitBtn20Click();
+
+  // The user moved to a cell: its row's ID goes to the ID field of secondary
+  // addressing and the existence label is reset.
+  void Grid_devicesSelectCell(int col, int row);
+  // Whether a typed character reaches the cell editor: the ID and Address
+  // columns take digits, Backspace, LF and CR only.
+  bool Grid_devicesKeyPress(QChar key) const;
+  // After a key is released: the edited cell goes into the Counters Data
+  // table when it is one of the columns the two tables share (ID, Address,
+  // medium).
+  void Grid_devicesKeyUp();
+
   StringGrid Grid_devices{13, 2};
   StringGrid Grid_tarriff{18, 2};
   StringGrid Grid_measurement{6, 2};
@@ -74,6 +107,8 @@ class DeviceTable {
   std::function<void(int row)> onCheckChanged;
 
  private:
+  void SetAllChecked(bool checked);
+
   Controls& controls_;
   Feedback& feedback_;
 };
