@@ -130,16 +130,66 @@ Record TotalRecord(quint8 vif, qint64 value) {
   return ValueRecord(QByteArray(1, char(0x04)) + char(vif), value);
 }
 
+std::vector<Record> CounterRecords(const CounterRegisters& counter) {
+  constexpr quint8 kTariffValue = 0x84;     // 32-bit binary, a DIFE follows
+  constexpr quint8 kTariffDuration = 0x81;  // 8-bit binary, a DIFE follows
+  constexpr quint8 kDateTimeExtended = 0xED;
+  constexpr quint8 kStartOfTariff = 0x30;
+  constexpr quint8 kExtensionTable = 0xFD;
+  constexpr quint8 kDurationOfTariffHours = 0x32;
+  auto head = [](std::initializer_list<quint8> bytes) {
+    QByteArray out;
+    for (quint8 b : bytes) out.append(char(b));
+    return out;
+  };
+  // Tariff k (0..3) in bits 4 and 5 of the DIFE, storage 0, no subunit.
+  auto dife = [](int k) { return quint8(k << 4); };
+
+  std::vector<Record> out{TotalRecord(counter.totalVif, counter.total)};
+  for (int k = 0; k < 4; ++k) {
+    out.push_back(
+        ValueRecord(head({kTariffValue, dife(k), counter.totalVif}), counter.tariffs[size_t(k)]));
+  }
+  for (int k = 0; k < 4; ++k) {
+    // Date and time of type F with only the hour set: minute, hour, day and
+    // year, month and year.
+    out.push_back(Record{head({kTariffValue, dife(k), kDateTimeExtended, kStartOfTariff}),
+                         head({0, counter.tariffStartHours[size_t(k)], 0, 0})});
+  }
+  for (int k = 0; k < 4; ++k) {
+    out.push_back(Record{head({kTariffDuration, dife(k), kExtensionTable, kDurationOfTariffHours}),
+                         head({counter.tariffDurationHours[size_t(k)]})});
+  }
+  return out;
+}
+
+Record BatteryRecord(const CounterRegisters& counter) {
+  // DIF 0F: manufacturer-specific data follow; VIF 7F: manufacturer specific.
+  QByteArray data(8, '\0');
+  data[1] = char(counter.batteryDrops);
+  data[2] = char(counter.mainBattery);
+  data[3] = char(counter.backupBattery);
+  return Record{QByteArray::fromHex("0F7F"), data};
+}
+
+QByteArray Device::RecordBytes() const {
+  if (rawRecords) return *rawRecords;
+  QByteArray out;
+  const bool ours = kind == DeviceKind::Counter;
+  if (ours) {
+    for (const Record& record : CounterRecords(counter)) out.append(record.Bytes());
+  }
+  for (const Record& record : records) out.append(record.Bytes());
+  if (ours) out.append(BatteryRecord(counter).Bytes());
+  return out;
+}
+
 QByteArray Device::RspUd() const {
   QByteArray data = IdBytes(id);
   data.append(char(manufacturer & 0xFF)).append(char(manufacturer >> 8));
   data.append(char(version)).append(char(medium)).append(char(access)).append(char(status));
   data.append(2, '\0');  // signature: no encryption
-  if (rawRecords) {
-    data.append(*rawRecords);
-  } else {
-    for (const Record& record : records) data.append(record.Bytes());
-  }
+  data.append(RecordBytes());
   // A long frame carries at most 252 bytes after CI; a device never sends
   // more, whatever its records say.
   return LongFrame(kRspUd, address, kCiResponse, data.left(252));

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -51,6 +52,47 @@ Record EnergyKwhRecord(qint64 kwh);      // 04 06: energy, kWh, 32-bit binary
 Record VolumeLitresRecord(qint64 l);     // 04 13: volume, litres, 32-bit binary
 Record TotalRecord(quint8 vif, qint64);  // 04 vif: 32-bit binary
 
+// A battery voltage as our counters report it: volts × 51 in one byte, so
+// 0 to 5.0 V in steps of about 20 mV. Rounded to the nearest step.
+constexpr quint8 BatteryByte(double volts) {
+  return volts <= 0 ? 0 : volts >= 5.0 ? 255 : quint8(volts * 51 + 0.5);
+}
+
+// What our pulse counter keeps and reports in its RSP_UD, in this order:
+//   04 VIF t t t t           the total, VIF in the counter's unit
+//   84 K VIF t t t t         tariff register k, K = 00, 10, 20, 30 (tariff
+//                            number in bits 4 and 5 of the DIFE), same VIF
+//   84 K ED 30 00 H 00 00    start of tariff k: a date and time of type F in
+//                            which only the hour H is set
+//   81 K FD 32 D             duration of tariff k, D hours
+//   0F 7F 00 N M B 00 00 00 00
+//                            battery: N drops under 2.8 V, M and B the main
+//                            and backup voltage in volts × 51
+// ED is date and time (6D) with one VIFE. The counter takes 30 for it, the
+// code of "start (date/time) of tariff" in the FD table, and FD 32 is
+// "duration of tariff, hours": the same heads the master writes a tariff plan
+// with, so a plan reads back in the form it was sent. (Read strictly as a
+// combinable VIFE, 30 would be "per kWh"; 39 would be "start date/time of".)
+// The battery record carries eight data bytes, as a reader steps over any
+// record whose DIF has the low digit F by eight.
+struct CounterRegisters {
+  quint8 totalVif = 0x13;  // volume, litres
+  quint32 total = 0;
+  std::array<quint32, 4> tariffs{};
+  std::array<quint8, 4> tariffStartHours{};     // 0..23
+  std::array<quint8, 4> tariffDurationHours{};  // hours
+  quint8 batteryDrops = 0;                      // times under 2.8 V
+  quint8 mainBattery = BatteryByte(3.6);        // volts × 51
+  quint8 backupBattery = BatteryByte(3.0);      // volts × 51
+
+  bool operator==(const CounterRegisters&) const = default;
+};
+
+// The counter's records up to and including the tariff durations, and its
+// battery record, which it always sends last.
+std::vector<Record> CounterRecords(const CounterRegisters& counter);
+Record BatteryRecord(const CounterRegisters& counter);
+
 enum class DeviceKind {
   Meter,    // an M-Bus meter of another maker
   Counter,  // our pulse counter
@@ -67,13 +109,18 @@ struct Device {
   quint16 manufacturer = 0;  // packed code, see PackManufacturer
   quint8 version = 0;        // our counters: the model
   quint8 medium = 0;
-  quint8 access = 0;  // access number of the next RSP_UD
-  quint8 status = 0;  // our counters: the input pulse width code
-  int baud = 0;       // a fixed line rate; 0 follows the master
+  quint8 access = 0;         // access number of the next RSP_UD
+  quint8 status = 0;         // our counters: the input pulse width code
+  int baud = 0;              // a fixed line rate; 0 follows the master
+  CounterRegisters counter;  // our counters only
+  // Meters send these; our counters send them after their tariff durations
+  // and before their battery record.
   std::vector<Record> records;
-  std::optional<QByteArray> rawRecords;  // used as is instead of `records`
+  std::optional<QByteArray> rawRecords;  // all records, sent as is
   bool selected = false;                 // by its secondary address
 
+  // The records of the RSP_UD, everything after the fixed header.
+  QByteArray RecordBytes() const;
   // The RSP_UD the device would send now (the access number is not counted).
   QByteArray RspUd() const;
   // The device hears a frame of the master; the returned bytes are its answer,

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <array>
 #include <cmath>
 
 namespace tarvio::sim {
@@ -17,6 +18,10 @@ const QSet<QString> kMembers = {"kind",         "name",      "address",    "id",
                                 "manufacturer", "version",   "medium",     "access",
                                 "status",       "baud",      "energy_kwh", "volume_l",
                                 "total",        "total_vif", "records",    "records_hex"};
+// The registers of our counters beyond the total.
+const QStringList kCounterMembers = {
+    "tariffs",        "tariff_start_hours", "tariff_duration_hours",
+    "battery_main_v", "battery_backup_v",   "battery_drops"};
 
 // Reads one device object; every error names the device and the member.
 class DeviceReader {
@@ -25,7 +30,9 @@ class DeviceReader {
 
   Device Read() const {
     for (auto it = object_.begin(); it != object_.end(); ++it) {
-      if (!kMembers.contains(it.key())) Fail(it.key(), "is not a member of a device");
+      if (!kMembers.contains(it.key()) && !kCounterMembers.contains(it.key())) {
+        Fail(it.key(), "is not a member of a device");
+      }
     }
     Device device;
     const QString kind = String("kind", true);
@@ -59,20 +66,27 @@ class DeviceReader {
       if (!kRates.contains(device.baud)) Fail("baud", "is not a standard rate from 300 to 38400");
     }
 
+    if (!counter) {
+      for (const QString& member : kCounterMembers) {
+        if (object_.contains(member)) Fail(member, "is for counters only");
+      }
+    }
     if (object_.contains("records_hex")) {
-      for (const char* other : {"energy_kwh", "volume_l", "total", "total_vif", "records"}) {
+      for (const QString& other :
+           QStringList{"energy_kwh", "volume_l", "total", "total_vif", "records"} +
+               kCounterMembers) {
         if (object_.contains(other)) {
           Fail("records_hex", QStringLiteral("cannot be combined with \"%1\"").arg(other));
         }
       }
       device.rawRecords = Hex("records_hex", String("records_hex", true));
     } else {
-      device.records = Records();
+      if (counter) device.counter = Counter();
+      device.records = Records(counter);
     }
     // ID, manufacturer, version, medium, access, status and signature take
     // 12 of the 252 bytes that a long frame carries after CI.
-    qsizetype recordBytes = device.rawRecords ? device.rawRecords->size() : 0;
-    for (const Record& r : device.records) recordBytes += r.Bytes().size();
+    const qsizetype recordBytes = device.RecordBytes().size();
     if (recordBytes > 240) {
       Fail(device.rawRecords ? "records_hex" : "records",
            QStringLiteral("take %1 bytes; one long frame holds at most 240").arg(recordBytes));
@@ -143,7 +157,60 @@ class DeviceReader {
     return QByteArray::fromHex(compact.toLatin1());
   }
 
-  std::vector<Record> Records() const {
+  // Four numbers, one per tariff.
+  std::array<qint64, 4> Four(const QString& member, qint64 low, qint64 high) const {
+    std::array<qint64, 4> out{};
+    const QJsonValue value = object_.value(member);
+    if (value.isUndefined()) return out;
+    const QJsonArray list = value.toArray();
+    bool ok = value.isArray() && list.size() == 4;
+    for (qsizetype i = 0; ok && i < 4; ++i) {
+      const double number = list[i].toDouble(-1);
+      ok = list[i].isDouble() && std::floor(number) == number && number >= double(low) &&
+           number <= double(high);
+      out[size_t(i)] = qint64(number);
+    }
+    if (!ok) {
+      Fail(member,
+           QStringLiteral("must be an array of 4 whole numbers from %1 to %2").arg(low).arg(high));
+    }
+    return out;
+  }
+
+  quint8 Volts(const QString& member, quint8 fallback) const {
+    const QJsonValue value = object_.value(member);
+    if (value.isUndefined()) return fallback;
+    const double volts = value.toDouble(-1);
+    if (!value.isDouble() || volts < 0 || volts > 5.0) {
+      Fail(member, "must be a number of volts from 0 to 5");
+    }
+    return BatteryByte(volts);
+  }
+
+  CounterRegisters Counter() const {
+    CounterRegisters c;
+    c.totalVif = Byte("total_vif", c.totalVif);
+    // The tariff registers repeat this VIF after a DIFE; with the extension
+    // bit set every record would claim a VIFE it does not have.
+    if (c.totalVif >= 0x80) Fail("total_vif", "must be below 0x80 (a VIF without a VIFE)");
+    c.total = quint32(Integer("total", 0, 0xFFFFFFFFLL, false, 0));
+    const auto tariffs = Four("tariffs", 0, 0xFFFFFFFFLL);
+    const auto starts = Four("tariff_start_hours", 0, 23);
+    const auto durations = Four("tariff_duration_hours", 0, 255);
+    for (size_t k = 0; k < 4; ++k) {
+      c.tariffs[k] = quint32(tariffs[k]);
+      c.tariffStartHours[k] = quint8(starts[k]);
+      c.tariffDurationHours[k] = quint8(durations[k]);
+    }
+    c.batteryDrops = quint8(Integer("battery_drops", 0, 255, false, 0));
+    c.mainBattery = Volts("battery_main_v", c.mainBattery);
+    c.backupBattery = Volts("battery_backup_v", c.backupBattery);
+    return c;
+  }
+
+  // The records that members describe one by one; a counter's total is one
+  // of its registers instead (see Counter).
+  std::vector<Record> Records(bool counter) const {
     std::vector<Record> records;
     if (object_.contains("energy_kwh")) {
       records.push_back(EnergyKwhRecord(Integer("energy_kwh", 0, 0xFFFFFFFFLL, true, 0)));
@@ -151,10 +218,10 @@ class DeviceReader {
     if (object_.contains("volume_l")) {
       records.push_back(VolumeLitresRecord(Integer("volume_l", 0, 0xFFFFFFFFLL, true, 0)));
     }
-    if (object_.contains("total")) {
+    if (!counter && object_.contains("total")) {
       records.push_back(
           TotalRecord(Byte("total_vif", 0x13), Integer("total", 0, 0xFFFFFFFFLL, true, 0)));
-    } else if (object_.contains("total_vif")) {
+    } else if (!counter && object_.contains("total_vif")) {
       Fail("total_vif", "needs \"total\"");
     }
     if (!object_.contains("records")) return records;
@@ -258,18 +325,49 @@ Network DefaultNetwork() {
     return d;
   };
   using K = DeviceKind;
+
+  // Meters of other makers put their reading first; some add a time stamp
+  // (date and time of type F: 15 June 2026, 14:30) or the value at the last
+  // due date (storage 1).
+  Device heat1 = make(K::Meter, "Heat meter, flat 1", 1, 31000101, "ABC", 0x01, 0x04, 0x00,
+                      {EnergyKwhRecord(12345),
+                       Record{QByteArray::fromHex("046D"), QByteArray::fromHex("1E0E4F36")}});
+  Device heat2 = make(K::Meter, "Heat meter, flat 2", 2, 31000102, "DEF", 0x02, 0x04, 0x00,
+                      {EnergyKwhRecord(8760), ValueRecord(QByteArray::fromHex("4406"), 8211)});
+
+  // Water, litres: a tariff plan that covers the day, the registers adding
+  // up to the total.
+  Device water =
+      make(K::Counter, "Pulse counter, 4 inputs, 50 ms", 7, 57000107, "VLM", 0x14, 0x07, 0x80, {});
+  water.counter.totalVif = 0x13;
+  water.counter.total = 4321;
+  water.counter.tariffs = {1500, 1200, 1000, 621};
+  water.counter.tariffStartHours = {6, 12, 18, 22};
+  water.counter.tariffDurationHours = {6, 6, 4, 8};
+  water.counter.batteryDrops = 2;
+  water.counter.mainBattery = BatteryByte(3.3);
+  water.counter.backupBattery = BatteryByte(3.1);
+
+  // Electricity, kWh.
+  Device power =
+      make(K::Counter, "Pulse counter, 2 inputs, 10 ms", 8, 57000108, "VLM", 0x22, 0x02, 0x40, {});
+  power.counter.totalVif = 0x06;
+  power.counter.total = 975;
+  power.counter.tariffs = {410, 285, 190, 90};
+  power.counter.tariffStartHours = {7, 11, 17, 23};
+  power.counter.tariffDurationHours = {4, 6, 6, 8};
+  power.counter.batteryDrops = 0;
+  power.counter.mainBattery = BatteryByte(3.6);
+  power.counter.backupBattery = BatteryByte(2.9);
+
   Network network;
   network.devices = {
-      make(K::Meter, "Heat meter, flat 1", 1, 31000101, "ABC", 0x01, 0x04, 0x00,
-           {EnergyKwhRecord(12345)}),
-      make(K::Meter, "Heat meter, flat 2", 2, 31000102, "DEF", 0x02, 0x04, 0x00,
-           {EnergyKwhRecord(8760)}),
+      heat1,
+      heat2,
       make(K::Meter, "Water meter, basement", 5, 42000205, "GHI", 0x10, 0x07, 0x00,
            {VolumeLitresRecord(123456)}),
-      make(K::Counter, "Pulse counter, 4 inputs, 50 ms", 7, 57000107, "VLM", 0x14, 0x07, 0x80,
-           {TotalRecord(0x13, 4321)}),
-      make(K::Counter, "Pulse counter, 2 inputs, 10 ms", 8, 57000108, "VLM", 0x22, 0x02, 0x40,
-           {TotalRecord(0x06, 975)}),
+      water,
+      power,
       make(K::Meter, "Water meter, new, no primary address", 0, 42000299, "GHI", 0x10, 0x16, 0x00,
            {VolumeLitresRecord(100)}),
   };

@@ -29,15 +29,29 @@ namespace tarvio::sim {
 //   "baud"          a fixed line rate (300, 600, 1200, 2400, 4800, 9600,
 //                   19200 or 38400): the device hears nothing at other rates.
 //                   By default it follows the master's rate.
-//   The data records, in this order:
+//   The data records of a meter, in this order:
 //   "energy_kwh"    a record 04 06 (energy, kWh, 32-bit binary)
 //   "volume_l"      a record 04 13 (volume, litres, 32-bit binary)
 //   "total"         a record 04 VIF, with VIF from "total_vif" (13h by default)
 //   "records"       further records: an array of {"head": "hex", "value": n}
 //                   (head = DIF [DIFE] VIF [VIFE], the value coded as the DIF
 //                   says) or {"head": "hex", "data": "hex"} (data as is)
-//   "records_hex"   all records as one hex string, sent as is; excludes the
-//                   five members above
+//   "records_hex"   all records as one hex string, sent as is; excludes every
+//                   other member that makes records
+//
+//   A counter always sends its registers (CounterRegisters in Device.h):
+//   "total", "total_vif"      the total, 0 and 13h by default; the VIF must
+//                             be below 80h, the tariff registers repeat it
+//   "tariffs"                 4 tariff registers, 32-bit; 0 by default
+//   "tariff_start_hours"      4 start hours 0..23; 0 by default
+//   "tariff_duration_hours"   4 durations 0..255 hours; 0 by default
+//   "battery_main_v", "battery_backup_v"
+//                             volts 0..5, sent as volts × 51 in one byte;
+//                             3.6 and 3.0 by default
+//   "battery_drops"           drops under 2.8 V, 0..255; 0 by default
+//   Its "energy_kwh", "volume_l" and "records" come after the tariff
+//   durations and before the battery record, which is always last. The
+//   register members are an error for a meter.
 //
 // Members not listed here are an error, so a misspelt name does not pass
 // unnoticed. Two devices may share a primary address or an ID on purpose:

@@ -61,6 +61,10 @@ TEST_F(SimDevices, CountersCarryOurManufacturerModelAndPulseWidth) {
   ExpectWellFormedLongFrame(reply);
   EXPECT_EQ(HexOf(reply.mid(4, 13)), "08 07 72 07 01 00 57 8D 59 14 07 00 80");
   EXPECT_EQ(HexOf(reply.mid(19, 6)), "04 13 E1 10 00 00");  // total 4321
+  const QByteArray other = Send("10 5B 08 63 16");          // 2 inputs, 10 ms, electricity in kWh
+  ExpectWellFormedLongFrame(other);
+  EXPECT_EQ(HexOf(other.mid(4, 13)), "08 08 72 08 01 00 57 8D 59 22 02 00 40");
+  EXPECT_EQ(HexOf(other.mid(19, 6)), "04 06 CF 03 00 00");  // total 975
 }
 
 TEST_F(SimDevices, NobodyAnswersAnAbsentAddressAnAnswerlessBroadcastOrAddressZero) {
@@ -190,7 +194,7 @@ TEST_F(SimDevices, ADeviceWithAFixedRateHearsOnlyThatRate) {
   EXPECT_EQ(HexOf(Send("10 5B 05 60 16")), "");
   bus.SetLine(LineSettings{300, Parity::Even, 8, 1});
   EXPECT_EQ(Send("10 5B 05 60 16").size(), 27);
-  EXPECT_EQ(HexOf(Send("10 5B 01 5C 16")).left(17), "68 15 15 68 08 01");  // followers too
+  EXPECT_EQ(HexOf(Send("10 5B 01 5C 16")).left(17), "68 1B 1B 68 08 01");  // followers too
 }
 
 // Two devices answering at once pull the line as a wired AND; the longer
@@ -199,14 +203,14 @@ TEST_F(SimDevices, DevicesAtTheSameAddressCollide) {
   Device heat = *bus.FindByAddress(1);
   Device water = *bus.FindByAddress(5);
   heat.address = water.address = 3;
-  water.records.push_back(ValueRecord(Hex("02FD17"), 0x1234));  // longer than the other
+  water.records.push_back(ValueRecord(Hex("04FD17"), 0x1234));  // longer than the other
   qint64 t = 0;
   Bus heatAlone({heat});
   Bus waterAlone({water});
   const QByteArray a = test::Exchange(heatAlone, Hex("10 5B 03 5E 16"), t);
   const QByteArray b = test::Exchange(waterAlone, Hex("10 5B 03 5E 16"), t);
-  ASSERT_EQ(a.size(), 27);
-  ASSERT_EQ(b.size(), 32);
+  ASSERT_EQ(a.size(), 33);
+  ASSERT_EQ(b.size(), 34);
   QByteArray expected = b;
   for (int i = 0; i < a.size(); ++i) expected[i] = char(a[i] & b[i]);
 

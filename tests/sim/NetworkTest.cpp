@@ -42,10 +42,14 @@ TEST(SimNetwork, ShippedDefaultFileDescribesTheBuiltInNetwork) {
 TEST(SimNetwork, EveryDefaultDeviceAnswersWithItsOwnId) {
   Bus bus(DefaultNetwork().devices);
   qint64 now = 0;
-  for (const char* request :
-       {"10 5B 01 5C 16", "10 5B 02 5D 16", "10 5B 05 60 16", "10 5B 07 62 16", "10 5B 08 63 16"}) {
+  const std::pair<const char*, int> requests[] = {{"10 5B 01 5C 16", 33},
+                                                  {"10 5B 02 5D 16", 33},
+                                                  {"10 5B 05 60 16", 27},
+                                                  {"10 5B 07 62 16", 117},
+                                                  {"10 5B 08 63 16", 117}};
+  for (const auto& [request, size] : requests) {
     const QByteArray reply = test::Exchange(bus, Hex(request), now);
-    ASSERT_EQ(reply.size(), 27) << request;
+    ASSERT_EQ(reply.size(), size) << request;
     EXPECT_EQ(reply[5], Hex(request)[2]);
   }
   ASSERT_EQ(
@@ -61,8 +65,8 @@ TEST(SimNetwork, EveryDefaultDeviceAnswersWithItsOwnId) {
 TEST(SimNetwork, RecordsFromTheFileAreSentAsDescribed) {
   const Network network = ParseNetwork(R"({"devices": [
       {"kind": "counter", "address": 9, "id": "00000001", "total": 5, "total_vif": "0x3B",
-       "records": [{"head": "8410 13", "value": 7}, {"head": "0C13", "value": 12345678},
-                   {"head": "0FFF", "data": "01 02"}]},
+       "records": [{"head": "8401 3B", "value": 7}, {"head": "0C13", "value": 12345678},
+                   {"head": "02FD17", "data": "01 02"}]},
       {"kind": "meter", "address": 10, "id": "99999999", "manufacturer": "ZZZ", "version": 255,
        "medium": "0x16", "access": 200, "status": "0x04", "baud": 9600,
        "records_hex": "0406 01000000 0F"}]})");
@@ -70,8 +74,14 @@ TEST(SimNetwork, RecordsFromTheFileAreSentAsDescribed) {
   const Device& counter = network.devices[0];
   EXPECT_EQ(counter.kind, DeviceKind::Counter);
   EXPECT_EQ(HexOf(counter.RspUd().mid(4, 15)), "08 09 72 01 00 00 00 8D 59 00 00 00 00 00 00");
-  EXPECT_EQ(HexOf(counter.RspUd().mid(19, counter.RspUd().size() - 21)),
-            "04 3B 05 00 00 00 84 10 13 07 00 00 00 0C 13 78 56 34 12 0F FF 01 02");
+  // A counter's further records follow its tariff durations; its battery
+  // record stays last.
+  const QByteArray records = counter.RecordBytes();
+  EXPECT_EQ(HexOf(records.left(13)), "04 3B 05 00 00 00 84 00 3B 00 00 00 00");
+  EXPECT_EQ(HexOf(records.right(33)),
+            "81 30 FD 32 00 84 01 3B 07 00 00 00 0C 13 78 56 34 12 02 FD 17 01 02 "
+            "0F 7F 00 00 B8 99 00 00 00 00");
+  EXPECT_EQ(counter.RspUd().mid(19, records.size()), records);
 
   const Device& meter = network.devices[1];
   EXPECT_EQ(meter.baud, 9600);
@@ -127,8 +137,37 @@ TEST(SimNetwork, FaultsAreReportedWithDeviceAndMember) {
        "device 1: \"baud\" is not a standard rate"},
       {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "total": -1}]})",
        "device 1: \"total\" must be a whole number from 0 to 4294967295"},
-      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "total_vif": 19}]})",
+      {R"({"devices": [{"kind": "meter", "address": 1, "id": "12345678", "manufacturer": "ABC",
+                        "total_vif": 19}]})",
        "device 1: \"total_vif\" needs \"total\""},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "total_vif": "0x93"}]})",
+       "device 1: \"total_vif\" must be below 0x80"},
+      {R"({"devices": [{"kind": "meter", "address": 1, "id": "12345678", "manufacturer": "ABC",
+                        "battery_drops": 1}]})",
+       "device 1: \"battery_drops\" is for counters only"},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "records_hex": "00",
+                        "tariffs": [1, 2, 3, 4]}]})",
+       "device 1: \"records_hex\" cannot be combined with \"tariffs\""},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "tariffs": [1, 2, 3]}]})",
+       "device 1: \"tariffs\" must be an array of 4 whole numbers from 0 to 4294967295"},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "tariffs": 5}]})",
+       "device 1: \"tariffs\" must be an array of 4 whole numbers"},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678",
+                        "tariff_start_hours": [0, 6, 12, 24]}]})",
+       "device 1: \"tariff_start_hours\" must be an array of 4 whole numbers from 0 to 23"},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678",
+                        "tariff_duration_hours": [1, 2, 3.5, 4]}]})",
+       "device 1: \"tariff_duration_hours\" must be an array of 4 whole numbers from 0 to 255"},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678",
+                        "tariff_duration_hours": [1, 2, "3", 4]}]})",
+       "device 1: \"tariff_duration_hours\" must be an array of 4 whole numbers from 0 to 255"},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "battery_main_v": 5.1}]})",
+       "device 1: \"battery_main_v\" must be a number of volts from 0 to 5"},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678",
+                        "battery_backup_v": "3.0"}]})",
+       "device 1: \"battery_backup_v\" must be a number of volts from 0 to 5"},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "battery_drops": 256}]})",
+       "device 1: \"battery_drops\" must be a whole number from 0 to 255"},
       {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "total": 1,
                         "records_hex": "00"}]})",
        "device 1: \"records_hex\" cannot be combined with \"total\""},
@@ -155,6 +194,15 @@ TEST(SimNetwork, FaultsAreReportedWithDeviceAndMember) {
   EXPECT_EQ(ParseNetwork(withRecords(240)).devices[0].RspUd().size(), 261);
   EXPECT_EQ(ErrorOf(withRecords(241)),
             "device 1: \"records_hex\" take 241 bytes; one long frame holds at most 240");
+  // A counter's own 96 bytes of registers count too.
+  auto counterWith = [](int dataBytes) {
+    return R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678",
+                            "records": [{"head": "0D", "data": ")" +
+           QByteArray(2 * dataBytes, '0') + R"("}]}]})";
+  };
+  EXPECT_EQ(ParseNetwork(counterWith(143)).devices[0].RspUd().size(), 261);
+  EXPECT_EQ(ErrorOf(counterWith(144)),
+            "device 1: \"records\" take 241 bytes; one long frame holds at most 240");
 }
 
 TEST(SimNetwork, LoadNamesTheFile) {

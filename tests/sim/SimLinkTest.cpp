@@ -169,7 +169,7 @@ TEST_F(SimLinkFixture, AClosedLinkWritesNothingAndDropsItsQueue) {
   EXPECT_EQ(link.ReadAvailable().size(), 0);
   Write("10 5B 01 5C 16");
   clock.Pause(200);
-  EXPECT_EQ(HexOf(link.ReadAvailable().left(6)), "68 15 15 68 08 01");
+  EXPECT_EQ(HexOf(link.ReadAvailable().left(6)), "68 1B 1B 68 08 01");
 }
 
 }  // namespace
