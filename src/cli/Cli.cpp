@@ -11,10 +11,12 @@
 #include "sim/Network.h"
 #include "sim/PortRouter.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <optional>
 
@@ -30,10 +32,14 @@ const char* const kUsage =
     "      print the telegram as hex bytes (ADDRESS 0 to 255, ID eight digits)\n"
     "  check --expect ack|long [--addressing] [HEX...]\n"
     "      run the reply check on the bytes given as received and print its verdict as JSON\n"
+    "  decode [--velmora] [--digits N] [--no-store] [--row R] [--search] [--now ISO] [HEX...]\n"
+    "      check the bytes as a reply to REQ_UD2, decode them into fresh tables, print JSON\n"
     "  scan --from A --to B\n"
-    "      send REQ_UD2 to addresses A to B and print the devices that answered as JSON\n"
+    "      search addresses A to B (1 to 250) and print the device table as JSON\n"
+    "  read --addresses A,B,...\n"
+    "      read the devices at these addresses and print the device table as JSON\n"
     "\n"
-    "port options (scan): --port NAME or SIM for the built-in simulated bus (default SIM),\n"
+    "port options (scan, read): --port NAME or SIM for the built-in simulated bus (default SIM),\n"
     "  --baud 300|2400|4800|9600 (default 2400), --parity None|Even|Odd|Mark|Space (default Even),\n"
     "  --delay response delay in ms, 100 to 9900 (default 1200),\n"
     "  --network FILE a network description for SIM instead of the built-in one\n";
@@ -139,7 +145,11 @@ int Check(const QStringList& args, QTextStream& out) {
   station.Comm1.Open(std::move(link), "received bytes");
 
   QJsonValue reply;  // null unless a valid frame was handed on
-  station.mbus.DecodeReply = [&](const QString& text) { reply = text; };
+  const auto decode = station.mbus.DecodeReply;
+  station.mbus.DecodeReply = [&](const QString& text) {
+    reply = text;
+    decode(text);
+  };
   station.mbus.Expect_ack = *expectAck;
   station.mbus.Expect_long = !*expectAck;
   addressing ? station.mbus.CheckReply() : station.mbus.CheckReadReply();
@@ -153,20 +163,26 @@ int Check(const QStringList& args, QTextStream& out) {
   return 0;
 }
 
-int Scan(const QStringList& args, const Options& options, QTextStream& out, QTextStream& err) {
-  std::optional<int> from, to;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    if (args[i] == "--from") {
-      from = ParseNumber(Value(args, i), 0, 250, "--from");
-    } else if (args[i] == "--to") {
-      to = ParseNumber(Value(args, i), 0, 250, "--to");
-    } else {
-      throw Usage{QStringLiteral("scan does not take '%1'").arg(args[i])};
+// The device table as JSON: one object per body row, keyed by the headers.
+QJsonArray DeviceRows(const DeviceTable& tables) {
+  QJsonArray rows;
+  const StringGrid& devices = tables.Grid_devices;
+  for (int row = 1; row < devices.RowCount(); ++row) {
+    QJsonObject object;
+    for (int col = 0; col < devices.ColCount(); ++col) {
+      object[DeviceTable::DeviceHeaders()[col]] = devices.Cell(col, row);
     }
+    rows.append(object);
   }
-  if (!from || !to) throw Usage{"scan needs --from A --to B"};
-  if (*from > *to) throw Usage{"--from must not be greater than --to"};
+  return rows;
+}
 
+// Runs a bus job of the window on the real clock: opens the port, lets
+// `start` begin the job, serves the event loop until Timer_UART stops, and
+// closes the port. Questions are answered Yes; every line goes to stderr.
+int RunBusJob(const Options& options, QTextStream& out, QTextStream& err,
+              const std::function<void(Station&)>& prepare,
+              const std::function<void(Station&)>& start) {
   sim::Network network =
       options.network.isEmpty() ? sim::DefaultNetwork() : sim::LoadNetwork(options.network);
   SystemClock clock;
@@ -178,24 +194,172 @@ int Scan(const QStringList& args, const Options& options, QTextStream& out, QTex
   sim::PortRouter router(devices, std::move(network), clock, clock);
   Station station({clock, clock, feedback, formats, platform, router});
   station.SetResponseDelay(options.delay);
+  prepare(station);
 
   station.port.TogglePort(options.port, options.baud, options.parity, "8", "1");
   if (!station.port.Port_open) return 1;
+  const qsizetype refusals = feedback.messages.size();
+  start(station);
 
-  QString reply;
-  station.mbus.DecodeReply = [&](const QString& text) { reply = text; };
-  QJsonArray found;
-  for (int address = *from; address <= *to; ++address) {
-    reply.clear();
-    station.addressing.RequestData(static_cast<quint8>(address));
-    clock.Pause(options.delay);
-    station.mbus.CheckReadReply();
-    if (!reply.isEmpty()) {
-      found.append(QJsonObject{{"Address", QString::number(address)}, {"reply", reply}});
+  QEventLoop loop;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+    if (!station.Timer_UART->IsRunning() || !station.port.Port_open) loop.quit();
+  });
+  watch.start(20);
+  loop.exec();
+
+  const bool hungUp = !station.port.Port_open;
+  if (!hungUp) station.port.TogglePort(options.port, options.baud, options.parity, "8", "1");
+  if (feedback.messages.size() > refusals || hungUp) return 1;
+  Print(out, DeviceRows(station.tables));
+  return 0;
+}
+
+int Scan(const QStringList& args, const Options& options, QTextStream& out, QTextStream& err) {
+  std::optional<int> from, to;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    if (args[i] == "--from") {
+      from = ParseNumber(Value(args, i), 1, 250, "--from");
+    } else if (args[i] == "--to") {
+      to = ParseNumber(Value(args, i), 1, 250, "--to");
+    } else {
+      throw Usage{QStringLiteral("scan does not take '%1'").arg(args[i])};
     }
   }
-  station.port.TogglePort(options.port, options.baud, options.parity, "8", "1");
-  Print(out, found);
+  if (!from || !to) throw Usage{"scan needs --from A --to B"};
+  if (*from > *to) throw Usage{"--from must not be greater than --to"};
+
+  return RunBusJob(
+      options, out, err,
+      [&](Station& station) {
+        station.controls.UD_count_min = *from;
+        station.controls.Edit_count_min = QString::number(*from);
+        station.controls.UD_count = *to;
+        station.controls.Edit_count = QString::number(*to);
+      },
+      [](Station& station) { station.search.Butt_searchClick(); });
+}
+
+int Read(const QStringList& args, const Options& options, QTextStream& out, QTextStream& err) {
+  QList<int> addresses;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    if (args[i] == "--addresses") {
+      for (const QString& a : Value(args, i).split(',')) {
+        addresses.append(ParseNumber(a.trimmed(), 1, 250, "an address"));
+      }
+    } else {
+      throw Usage{QStringLiteral("read does not take '%1'").arg(args[i])};
+    }
+  }
+  if (addresses.isEmpty()) throw Usage{"read needs --addresses A,B,..."};
+  if (addresses.size() > DeviceTable::kMaxRows) throw Usage{"at most 250 addresses"};
+
+  return RunBusJob(
+      options, out, err,
+      [&](Station& station) {
+        DeviceTable& tables = station.tables;
+        tables.Grid_devices.SetRowCount(int(addresses.size()) + 1);
+        tables.Grid_tarriff.SetRowCount(int(addresses.size()) + 1);
+        for (int row = 1; row <= addresses.size(); ++row) {
+          const QString address = QString::number(addresses[row - 1]);
+          tables.Grid_devices.SetCell(kColAddress, row, address);
+          tables.Grid_tarriff.SetCell(kColAddress, row, address);
+        }
+        tables.BitBtn1Click();
+      },
+      [](Station& station) { station.search.BitBtn16Click(); });
+}
+
+// The state a reply is decoded under, from the options of "decode".
+struct DecodeOptions {
+  bool velmora = false;
+  int digits = 3;
+  bool store = true;
+  int row = 1;
+  bool search = false;
+  QDateTime now = QDateTime::currentDateTime();
+};
+
+QJsonObject RowObject(const StringGrid& grid, int row, const QStringList& headers) {
+  QJsonObject object;
+  for (int col = 0; col < grid.ColCount(); ++col) object[headers.value(col)] = grid.Cell(col, row);
+  return object;
+}
+
+int Decode(const QStringList& args, QTextStream& out) {
+  DecodeOptions options;
+  QStringList hex;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    if (args[i] == "--velmora") {
+      options.velmora = true;
+    } else if (args[i] == "--digits") {
+      options.digits = ParseNumber(Value(args, i), 0, 6, "--digits");
+    } else if (args[i] == "--no-store") {
+      options.store = false;
+    } else if (args[i] == "--row") {
+      options.row = ParseNumber(Value(args, i), 1, DeviceTable::kMaxRows, "--row");
+    } else if (args[i] == "--search") {
+      options.search = true;
+    } else if (args[i] == "--now") {
+      const QString text = Value(args, i);
+      options.now = QDateTime::fromString(text, Qt::ISODate);
+      if (!options.now.isValid()) {
+        throw Usage{
+            QStringLiteral("--now takes a date and time such as 2026-12-06T14:05:09, not '%1'")
+                .arg(text)};
+      }
+    } else {
+      hex.append(args[i]);
+    }
+  }
+  QString error;
+  const std::optional<QByteArray> received = ParseHexArgs(hex, &error);
+  if (!received) throw Usage{error};
+
+  FakeClock clock(options.now);
+  RecordingFeedback feedback;
+  SystemFormats formats;
+  FolderPlatform platform(QString{});
+  NoPorts links;
+  Station station({clock, clock, feedback, formats, platform, links});
+  auto link = std::make_unique<MemoryLink>();
+  link->input = *received;
+  station.Comm1.Open(std::move(link), "received bytes");
+  station.controls.Check_type = options.velmora;
+  station.controls.UD_digits = options.digits;
+  station.job.Send_phase = true;
+  station.job.Store_values = options.store;
+  station.job.Search_mode = options.search;
+  station.job.Read_row = options.row;
+
+  bool valid = false;
+  const auto decode = station.mbus.DecodeReply;
+  station.mbus.DecodeReply = [&](const QString& text) {
+    valid = true;
+    decode(text);
+  };
+  station.mbus.Expect_long = true;
+  station.mbus.CheckReadReply();
+
+  const QJsonArray memo = QJsonArray::fromStringList(feedback.Lines(Memo::Current));
+  if (!valid) {
+    Print(out,
+          QJsonObject{{"valid", false}, {"status", feedback.Status(kPanelBus)}, {"memo", memo}});
+    return 3;
+  }
+  const DeviceTable& tables = station.tables;
+  Print(
+      out,
+      QJsonObject{
+          {"measurement", RowObject(tables.Grid_measurement, 1, DeviceTable::MeasurementHeaders())},
+          {"device_row", RowObject(tables.Grid_devices, options.row, DeviceTable::DeviceHeaders())},
+          {"counters_row",
+           RowObject(tables.Grid_tarriff, options.row, DeviceTable::CountersHeaders())},
+          {"memo", memo},
+          {"meter_memo", QJsonArray::fromStringList(feedback.Lines(Memo::Meter))},
+          {"Input_count", station.job.Input_count},
+          {"rows", tables.Grid_devices.RowCount() - 1}});
   return 0;
 }
 
@@ -236,6 +400,8 @@ int Dispatch(const QStringList& args, QTextStream& out, QTextStream& err) {
   if (command == "telegram") return Telegram(rest, out);
   if (command == "check") return Check(rest, out);
   if (command == "scan") return Scan(rest, options, out, err);
+  if (command == "read") return Read(rest, options, out, err);
+  if (command == "decode") return Decode(rest, out);
   throw Usage{QStringLiteral("unknown command '%1' (try --help)").arg(command)};
 }
 

@@ -14,6 +14,10 @@ struct Controls {
   bool Check_type = false;       // "Velmora counters"
   bool Check_mbus_show = false;  // "Show m-bus telegrams" (hidden, never checked)
   int UD_digits = 3;             // "Digits after decimal point", 0..6
+  QString Edit_count_min = "1";  // "Start address" as typed
+  int UD_count_min = 1;          // its position, 1..251
+  QString Edit_count = "10";     // "End address" as typed
+  int UD_count = 10;             // its position, 1..251
   QString Edit_ID;               // the ID field of secondary addressing
 };
 

@@ -161,7 +161,8 @@ void Decoder::DecodeReply(const QString& reply) {
   StringGrid& view = tables_.Grid_measurement;
   StringGrid& devices = tables_.Grid_devices;
   StringGrid& counters = tables_.Grid_tarriff;
-  const int row = job_.Read_row;
+  row_ = TargetRow();
+  const int row = row_;
   const bool velmora = controls_.Check_type;
 
   view.SetRowCount(2);
@@ -220,6 +221,22 @@ void Decoder::DecodeReply(const QString& reply) {
   WalkRecords(reply);
 }
 
+int Decoder::TargetRow() const {
+  if (!job_.Search_mode) return job_.Read_row;
+  // While a search runs, the row counter moves once per polled address and
+  // names no particular device: what this reply writes belongs in the row it
+  // is appended to, or nowhere when the table is full.
+  const StringGrid& devices = tables_.Grid_devices;
+  const int last = devices.RowCount() - 1;
+  return HasRoom() ? last : -1;
+}
+
+bool Decoder::HasRoom() const {
+  const StringGrid& devices = tables_.Grid_devices;
+  const int last = devices.RowCount() - 1;
+  return last >= 1 && last <= DeviceTable::kMaxRows && devices.Cell(kColAddress, last).isEmpty();
+}
+
 void Decoder::AppendFoundDevice() {
   StringGrid& view = tables_.Grid_measurement;
   StringGrid& devices = tables_.Grid_devices;
@@ -228,7 +245,7 @@ void Decoder::AppendFoundDevice() {
   // The device goes into the empty last row. Row 250 is the last one the
   // table can hold: the device that fills it gets no empty row after it, and
   // any later one finds no room.
-  if (last < 1 || last > DeviceTable::kMaxRows || !devices.Cell(kColAddress, last).isEmpty()) {
+  if (!HasRoom()) {
     feedback_.AddLine(Memo::Current,
                       QStringLiteral("Device table is full, device at address %1 not added")
                           .arg(view.Cell(1, 1)));
@@ -328,8 +345,7 @@ int Decoder::DecodeRecord(const QString& dif, int position, const QString& reply
     }
     const auto tariff = kTariffs.indexOf(dife);
     if (tariff >= 0) {
-      tables_.Grid_tarriff.SetCell(kCntT1Start + 2 * int(tariff) + (duration ? 1 : 0),
-                                   job_.Read_row,
+      tables_.Grid_tarriff.SetCell(kCntT1Start + 2 * int(tariff) + (duration ? 1 : 0), row_,
                                    QString::number(hours) + (duration ? " h" : ":00"));
     }
     return length;
@@ -409,7 +425,7 @@ bool Decoder::ReadValue(const QString& reply, QChar coding, int data, const QStr
 }
 
 void Decoder::ShowTotal(const QString& valueText, const QString& unit, const QString& pulses) {
-  const int row = job_.Read_row;
+  const int row = row_;
   const QDateTime now = clock_.Now();
   const QString time = formats_.LongTime(now.time());
   const QString date = formats_.ShortDate(now.date());
@@ -426,8 +442,7 @@ void Decoder::ShowTotal(const QString& valueText, const QString& unit, const QSt
 }
 
 void Decoder::ShowTariff(const QString& dife, const QString& valueText, const QString& unit) {
-  tables_.Grid_tarriff.SetCell(kCntTariff1 + TariffIndex(dife), job_.Read_row,
-                               valueText + " " + unit);
+  tables_.Grid_tarriff.SetCell(kCntTariff1 + TariffIndex(dife), row_, valueText + " " + unit);
 }
 
 void Decoder::ShowBattery(const QString& reply, int data) {
@@ -444,7 +459,7 @@ void Decoder::ShowBattery(const QString& reply, int data) {
   const int backup = HexByte(ByteAt(reply, data + 6));
   QString text = main >= 0 ? Volts(main, separator) + "V/" : QString("Error Main");
   text += backup >= 0 ? Volts(backup, separator) + "V" : QString("Error backup");
-  tables_.Grid_devices.SetCell(kColBattery, job_.Read_row, text);
+  tables_.Grid_devices.SetCell(kColBattery, row_, text);
 }
 
 }  // namespace tarvio

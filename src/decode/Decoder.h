@@ -52,6 +52,10 @@ class Decoder {
   bool ReadValue(const QString& reply, QChar coding, int data, const QString& vif,
                  QString* valueText, QString* unit, QString* pulses) const;
   void AppendFoundDevice();
+  // The device-table row this reply's values go to.
+  int TargetRow() const;
+  // The device table's last row can take a found device.
+  bool HasRoom() const;
 
   DeviceTable& tables_;
   BusJobState& job_;
@@ -59,6 +63,7 @@ class Decoder {
   Clock& clock_;
   Feedback& feedback_;
   const Formats& formats_;
+  int row_ = 1;
 };
 
 }  // namespace tarvio

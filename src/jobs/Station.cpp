@@ -5,16 +5,22 @@ namespace tarvio {
 Station::Station(const Seams& s)
     : seams(s),
       tables(controls, s.feedback),
+      decoder(tables, job, controls, s.clock, s.feedback, s.formats),
       port(Comm1, s.links, s.clock, s.feedback),
       mbus(Comm1, controls, s.clock, s.feedback, s.formats, s.platform),
       Timer_select(s.timers.CreateTimer()),
-      addressing(mbus, Comm1, port, controls, s.clock, s.feedback, *Timer_select) {
+      addressing(mbus, Comm1, port, controls, s.clock, s.feedback, *Timer_select),
+      Timer_UART(s.timers.CreateTimer()),
+      search(tables, job, controls, mbus, addressing, port, s.feedback, *Timer_UART) {
+  // Every reply that passes a reply check is decoded into the tables.
+  mbus.DecodeReply = [this](const QString& reply) { decoder.DecodeReply(reply); };
   SetResponseDelay(controls.UD_delay);
 }
 
 void Station::SetResponseDelay(int ms) {
   controls.UD_delay = ms;
   Timer_select->SetInterval(ms);
+  Timer_UART->SetInterval(ms);
 }
 
 }  // namespace tarvio

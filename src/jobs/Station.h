@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/BusJobState.h"
 #include "core/Clock.h"
 #include "core/Controls.h"
 #include "core/Feedback.h"
 #include "core/Formats.h"
 #include "core/Platform.h"
+#include "decode/Decoder.h"
+#include "jobs/SearchReadJob.h"
 #include "mbus/Addressing.h"
 #include "mbus/MbusLink.h"
 #include "serial/PortControl.h"
@@ -39,11 +42,15 @@ class Station {
   Seams seams;
   Controls controls;
   DeviceTable tables;
+  BusJobState job;
+  Decoder decoder;
   SerialPort Comm1;
   PortControl port;
   MbusLink mbus;
   std::unique_ptr<JobTimer> Timer_select;
   Addressing addressing;
+  std::unique_ptr<JobTimer> Timer_UART;
+  SearchReadJob search;
 };
 
 }  // namespace tarvio

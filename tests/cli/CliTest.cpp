@@ -148,27 +148,89 @@ TEST(Cli, CheckReportsTheVerdictOfTheReplyCheck) {
   }
 }
 
-TEST(Cli, ScanFindsTheSimulatedDevices) {
-  const Result r = RunCli({"--port", "SIM", "--delay", "200", "scan", "--from", "1", "--to", "10"});
+TEST(Cli, ScanPrintsTheRowsTheSearchAppended) {
+  const Result r = RunCli(
+      {"--port", "SIM", "--baud", "9600", "--delay", "300", "scan", "--from", "1", "--to", "10"});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
-  const QJsonArray found = QJsonDocument::fromJson(r.out.toUtf8()).array();
+  const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
   QStringList addresses;
-  for (const QJsonValue& device : found) {
-    addresses << device["Address"].toString();
-    // The reply text is the frame from 68 to 16, its A field the address.
-    const QString reply = device["reply"].toString();
-    EXPECT_TRUE(reply.startsWith("68") && reply.endsWith("16"));
-    EXPECT_EQ(reply.mid(10, 2).toInt(nullptr, 16), device["Address"].toString().toInt());
+  for (const QJsonValue& row : rows) {
+    addresses << row["Address"].toString();
+    EXPECT_EQ(row.toObject().size(), 13);
+    EXPECT_EQ(row["ID"].toString().size(), 8);
+    EXPECT_FALSE(row["Measuring"].toString().isEmpty());
+    EXPECT_EQ(row["MFR"].toString().size(), 3);
+    EXPECT_EQ(row["Value"].toString(), "");  // a search stores no values
   }
   EXPECT_EQ(addresses, (QStringList{"1", "2", "5", "7", "8"}));
   EXPECT_TRUE(r.err.contains("Serial port opened"));
+  EXPECT_TRUE(r.err.contains("Testing device 10"));
   EXPECT_EQ(r.err.count("No response, timeout expired"), 5);
+}
+
+TEST(Cli, ReadFillsValuesOfTheGivenAddresses) {
+  const Result r =
+      RunCli({"--port", "SIM", "--baud", "9600", "--delay", "300", "read", "--addresses", "5,4,7"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0]["Measuring"].toString(), "Hot Water");
+  EXPECT_FALSE(rows[0]["Value"].toString().isEmpty());
+  EXPECT_EQ(rows[0]["Unit"].toString(), "m3");
+  EXPECT_FALSE(rows[0]["Time"].toString().isEmpty());
+  EXPECT_EQ(rows[1]["Value"].toString(), "");  // nobody at 4
+  EXPECT_FALSE(rows[2]["Pulses"].toString().isEmpty());
+  EXPECT_TRUE(r.err.contains("Reading device with primary address 7"));
+}
+
+TEST(Cli, DecodePrintsTheTablesOfOneReply) {
+  const QString frame =
+      "68 15 15 68 08 05 72 78 56 34 12 43 04 01 07 01 00 00 00 04 13 10 27 00 00 31 16";
+  Result r = RunCli({"decode", "--digits", "2", "--now", "2026-12-06T14:05:09", frame});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  QJsonObject o = Json(r.out);
+  EXPECT_EQ(o["measurement"].toObject(), (QJsonObject{{"ID", "12345678"},
+                                                      {"Address", "5"},
+                                                      {"Measuring", "Hot Water"},
+                                                      {"Version", "1"},
+                                                      {"Manufacturer", "ABC"},
+                                                      {"Type", ""}}));
+  EXPECT_EQ(o["device_row"].toObject()["Value"].toString(), "10.00");
+  EXPECT_EQ(o["device_row"].toObject()["Unit"].toString(), "m3");
+  EXPECT_EQ(o["device_row"].toObject()["MFR"].toString(), "ABC");
+  EXPECT_EQ(o["device_row"].toObject()["Pulses"].toString(), "10000");
+  EXPECT_FALSE(o["device_row"].toObject()["Time"].toString().isEmpty());
+  EXPECT_EQ(o["counters_row"].toObject()["Total"].toString(), "10.00 m3");
+  EXPECT_EQ(o["counters_row"].toObject().size(), 18);
+  EXPECT_EQ(o["Input_count"], 1);
+  EXPECT_EQ(o["rows"], 1);
+
+  r = RunCli({"decode", "--search", "--no-store", frame});
+  o = Json(r.out);
+  EXPECT_EQ(o["rows"], 2);
+  EXPECT_EQ(o["device_row"].toObject()["Address"].toString(), "5");
+  EXPECT_EQ(o["device_row"].toObject()["Value"].toString(), "");
+
+  r = RunCli({"decode", "E5", frame});
+  EXPECT_EQ(r.code, 3);
+  o = Json(r.out);
+  EXPECT_EQ(o["valid"], false);
+  EXPECT_EQ(o["status"].toString(), "Error in last byte or CRC");
+  EXPECT_EQ(o["memo"].toVariant().toStringList(), QStringList{"Error in last_byte or CRC"});
+
+  for (const QStringList& bad : {QStringList{"decode", "--digits", "7"},
+                                 {"decode", "--row", "0"},
+                                 {"decode", "--now", "yesterday"},
+                                 {"decode", "XYZ"}}) {
+    EXPECT_EQ(RunCli(bad).code, 2) << bad.join(' ').toStdString();
+  }
 }
 
 TEST(Cli, ScanRefusalsAndAPortThatWillNotOpen) {
   for (const QStringList& bad : {QStringList{"scan", "--from", "1"},
                                  {"scan", "--from", "5", "--to", "1"},
                                  {"scan", "--from", "1", "--to", "251"},
+                                 {"scan", "--from", "0", "--to", "1"},
                                  {"--baud", "1200", "scan", "--from", "1", "--to", "2"},
                                  {"--parity", "even", "scan", "--from", "1", "--to", "2"},
                                  {"--delay", "50", "scan", "--from", "1", "--to", "2"},

@@ -23,7 +23,7 @@ namespace {
 class SimServer {
  public:
   explicit SimServer(const QStringList& extra = {}) {
-    process_.start(TARVIO_SIM_BINARY, QStringList{"--pty", "--baud", "2400"} + extra);
+    process_.start(TARVIO_SIM_BINARY, QStringList{"--pty", "--baud", "9600"} + extra);
     if (process_.waitForStarted(5000) && process_.waitForReadyRead(5000)) {
       path_ = QString::fromLocal8Bit(process_.readLine().trimmed());
     }
@@ -53,7 +53,7 @@ ScanResult Scan(const QString& port, int from, int to) {
   test::EnsureApplication();  // the termios link's notifier wants one
   QString out, err;
   QTextStream o(&out), e(&err);
-  const int code = cli::Run({"--port", port, "--baud", "2400", "--parity", "None", "--delay", "300",
+  const int code = cli::Run({"--port", port, "--baud", "9600", "--parity", "None", "--delay", "300",
                              "scan", "--from", QString::number(from), "--to", QString::number(to)},
                             o, e);
   ScanResult result{code, {}, err};

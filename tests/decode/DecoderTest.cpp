@@ -276,6 +276,21 @@ TEST_F(DecoderTest, SearchAppendsEachDeviceToBothTables) {
   EXPECT_EQ(tables.Grid_devices.Row(3), QStringList(13, QString()));
 }
 
+TEST_F(DecoderTest, DuringASearchACountersCellsGoToItsAppendedRow) {
+  job.Search_mode = true;
+  job.Store_values = false;
+  job.Read_row = 7;  // wherever the search's row counter is, it names no device
+  controls.Check_type = true;
+  reply.version = 0x14;
+  reply.status = 0x40;
+  decoder.DecodeReply(reply("0F 7F 00 00 A8 9E 00 00 00 00"));
+  EXPECT_EQ(tables.Grid_devices.Cell(kColType, 1), "QTRA-4");
+  EXPECT_EQ(tables.Grid_devices.Cell(kColPulseWidth, 1), "10ms");
+  EXPECT_EQ(tables.Grid_devices.Cell(kColBattery, 1), "3.30V/3.10V");
+  EXPECT_EQ(tables.Grid_devices.RowCount(), 3);
+  EXPECT_EQ(tables.Grid_devices.Row(2), QStringList(13, QString()));
+}
+
 TEST_F(DecoderTest, SearchStopsAppendingAtRow250) {
   job.Search_mode = true;
   tables.Grid_devices.SetRowCount(250);  // rows 1..248 taken, 249 the empty last row

@@ -53,7 +53,10 @@ struct MemoryBench {
         link(station.mbus),
         timerSelect(*station.Timer_select),
         addressing(station.addressing) {
-    link.DecodeReply = [this](const QString& text) { decoded.append(text); };
+    link.DecodeReply = [this, decode = link.DecodeReply](const QString& text) {
+      decoded.append(text);
+      decode(text);
+    };
   }
 
   // Opens the port on a MemoryLink whose trace carries the fake time in ms.

@@ -1,0 +1,210 @@
+#include "jobs/SearchReadJob.h"
+
+namespace tarvio {
+namespace {
+
+const QString kNotConnected = QStringLiteral("You are not connected to any serial port!");
+
+}  // namespace
+
+SearchReadJob::SearchReadJob(DeviceTable& tables, BusJobState& job, const Controls& controls,
+                             MbusLink& mbus, Addressing& addressing, const PortControl& port,
+                             Feedback& feedback, JobTimer& timer)
+    : tables_(tables),
+      job_(job),
+      controls_(controls),
+      mbus_(mbus),
+      addressing_(addressing),
+      port_(port),
+      feedback_(feedback),
+      timer_(timer) {
+  timer_.SetOnTick([this] { Timer_UARTTimer(); });
+}
+
+bool SearchReadJob::AddressKeyPress(QChar key) {
+  return (key >= '0' && key <= '9') || key == QChar(8);
+}
+
+void SearchReadJob::Butt_searchClick() {
+  if (!port_.Port_open) {
+    feedback_.ShowMessage(kNotConnected);
+    return;
+  }
+  if (controls_.Edit_count.isEmpty()) return;
+  if (controls_.UD_count > DeviceTable::kMaxRows ||
+      controls_.UD_count_min > DeviceTable::kMaxRows) {
+    feedback_.ShowMessage("Maximum allowed search count is 250 devices!");
+    return;
+  }
+  if (controls_.UD_count < controls_.UD_count_min) {
+    feedback_.ShowMessage("Start address is greater than End address!");
+    return;
+  }
+  if (!feedback_.Ask("Search confirmation",
+                     "This will clear devices in the table, are you sure?")) {
+    return;
+  }
+  job_.Found_count = 0;
+  job_.Search_mode = true;
+  job_.Search_address = controls_.UD_count_min;
+
+  StringGrid& devices = tables_.Grid_devices;
+  for (int row = 1; row < devices.RowCount(); ++row) tables_.SetChecked(row, false);
+  devices.ClearBody();
+  tables_.Grid_tarriff.ClearBody();
+  devices.SetRowCount(2);
+  tables_.Grid_tarriff.SetRowCount(2);
+  tables_.Grid_measurement.ClearBody();
+  tables_.BitBtn24Click();
+
+  job_.Send_phase = true;
+  timer_.Start();
+}
+
+void SearchReadJob::Butt_readClick() {
+  timer_.Stop();
+  job_.Send_phase = false;
+  feedback_.SetStatus(kPanelBus, "Total devices found = " + QString::number(job_.Found_count));
+  // Only the device table loses its empty row: the Counters Data table keeps
+  // one more after a stopped search.
+  if (job_.Search_mode) DropTrailingEmptyRow();
+  job_.Search_mode = false;
+}
+
+void SearchReadJob::BitBtn10Click() {
+  if (!port_.Port_open) {
+    feedback_.ShowMessage(kNotConnected);
+    return;
+  }
+  if (tables_.Grid_devices.Cell(kColAddress, tables_.Selected_row).isEmpty()) {
+    feedback_.AddLine(Memo::Current, "Nothing to read...");
+    return;
+  }
+  job_.Store_values = true;
+  job_.Read_row = tables_.Selected_row;
+  job_.Job_row = tables_.Selected_row;
+  job_.Single_row = true;
+  job_.Send_phase = true;
+  timer_.Start();
+}
+
+void SearchReadJob::BitBtn16Click() {
+  if (!port_.Port_open) {
+    feedback_.ShowMessage(kNotConnected);
+    return;
+  }
+  const StringGrid& devices = tables_.Grid_devices;
+  if (devices.RowCount() == 2 && devices.Cell(kColAddress, 1).isEmpty()) {
+    feedback_.AddLine(Memo::Current, "Nothing to read...");
+    return;
+  }
+  job_.Store_values = true;
+  job_.Read_row = 1;
+  job_.Job_row = 1;
+  job_.Search_mode = false;
+  job_.Single_row = false;
+  job_.Send_phase = true;
+  timer_.Start();
+}
+
+void SearchReadJob::Timer_UARTTimer() {
+  if (job_.Send_phase) {
+    SendTick();
+  } else {
+    CheckTick();
+  }
+}
+
+void SearchReadJob::SendTick() {
+  job_.Send_phase = false;
+  if (job_.Search_mode) {
+    addressing_.RequestData(static_cast<quint8>(job_.Search_address));
+    const QString line = "Testing device " + QString::number(job_.Search_address);
+    feedback_.SetStatus(kPanelBus, line);
+    feedback_.AddLine(Memo::Current, line);
+    return;
+  }
+
+  const StringGrid& devices = tables_.Grid_devices;
+  if (!job_.Single_row) {
+    while (!tables_.Checked(job_.Job_row) && job_.Job_row < devices.RowCount()) {
+      ++job_.Job_row;
+      ++job_.Read_row;
+    }
+    if (job_.Job_row >= devices.RowCount()) {
+      timer_.Stop();
+      job_.Store_values = false;
+      return;
+    }
+  }
+
+  const QString cell = devices.Cell(kColAddress, job_.Job_row);
+  const QString row = QString::number(job_.Job_row);
+  if (cell.isEmpty()) {
+    feedback_.AddLine(Memo::Current, "Error in device primary address at row " + row);
+    return;
+  }
+  bool digitsOnly = cell.size() <= 3;
+  for (QChar c : cell) digitsOnly = digitsOnly && c >= '0' && c <= '9';
+  if (!digitsOnly || cell.toInt() > DeviceTable::kMaxRows) {
+    feedback_.AddLine(Memo::Current,
+                      "Error in device primary address at row " + row + ", skipping");
+    return;
+  }
+  if (job_.Single_row || tables_.Checked(job_.Job_row)) {
+    addressing_.RequestData(static_cast<quint8>(cell.toInt()));
+    feedback_.AddLine(Memo::Current, "Reading device with primary address " + cell);
+  }
+}
+
+void SearchReadJob::CheckTick() {
+  mbus_.Expect_long = true;
+  mbus_.Expect_ack = false;
+  mbus_.CheckReadReply();
+  job_.Send_phase = true;
+
+  if (job_.Search_mode) {
+    // A reply of more than 20 bytes counts as found even when it was garbled.
+    if (mbus_.Long_received || mbus_.Ack_received) {
+      ++job_.Found_count;
+      feedback_.AddLine(
+          Memo::Current,
+          QStringLiteral("Found device with address %1...reading").arg(job_.Search_address));
+    }
+    ++job_.Read_row;
+    ++job_.Search_address;
+    // The end address is read at every tick. Passing it (also after it was
+    // lowered below the address under test) or passing the last primary
+    // address ends the search: it never runs on, and never sends to 251.
+    if (job_.Search_address > controls_.UD_count || job_.Search_address > DeviceTable::kMaxRows) {
+      EndSearch();
+    }
+    return;
+  }
+
+  ++job_.Job_row;
+  ++job_.Read_row;
+  if (job_.Job_row >= tables_.Grid_devices.RowCount() || job_.Single_row) {
+    timer_.Stop();
+    job_.Store_values = false;
+  }
+}
+
+void SearchReadJob::EndSearch() {
+  timer_.Stop();
+  feedback_.SetStatus(kPanelBus, "Total devices found = " + QString::number(job_.Found_count));
+  job_.Search_mode = false;
+  if (DropTrailingEmptyRow()) {
+    tables_.Grid_tarriff.SetRowCount(tables_.Grid_tarriff.RowCount() - 1);
+  }
+}
+
+bool SearchReadJob::DropTrailingEmptyRow() {
+  StringGrid& devices = tables_.Grid_devices;
+  const int last = devices.RowCount() - 1;
+  if (devices.RowCount() <= 2 || !devices.Row(last).join(QString()).isEmpty()) return false;
+  devices.SetRowCount(last);
+  return true;
+}
+
+}  // namespace tarvio
