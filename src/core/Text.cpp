@@ -21,12 +21,19 @@ int HexDigit(QChar c) {
   return -1;
 }
 
-QString Hex(const QByteArray& bytes, const char* before, const char* between) {
-  QString out;
-  out.reserve(bytes.size() * 3);
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    out += (i == 0) ? before : between;
-    out += QString::asprintf("%02X", static_cast<unsigned char>(bytes[i]));
+QString Hex(const QByteArray& bytes, char before, char between) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  const qsizetype n = bytes.size();
+  if (n == 0) return {};
+  const qsizetype width = between ? 3 : 2;
+  QString out(n * width - (between && !before ? 1 : 0), Qt::Uninitialized);
+  QChar* p = out.data();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char separator = i == 0 ? before : between;
+    if (separator) *p++ = QLatin1Char(separator);
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    *p++ = QChar(kDigits[b >> 4]);
+    *p++ = QChar(kDigits[b & 0x0F]);
   }
   return out;
 }
@@ -67,13 +74,13 @@ QString FromCp1252(const QByteArray& bytes) {
 }
 
 QString HexSpaced(const QByteArray& bytes) {
-  return Hex(bytes, " ", " ");
+  return Hex(bytes, ' ', ' ');
 }
 QString HexWords(const QByteArray& bytes) {
-  return Hex(bytes, "", " ");
+  return Hex(bytes, 0, ' ');
 }
 QString HexPlain(const QByteArray& bytes) {
-  return Hex(bytes, "", "");
+  return Hex(bytes, 0, 0);
 }
 
 std::optional<QByteArray> ParseHexArgs(const QStringList& args, QString* error) {

@@ -2,7 +2,11 @@
 
 #include "decode/Dictionaries.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
 namespace tarvio {
 namespace {
@@ -10,16 +14,6 @@ namespace {
 // Character index of the first DIF (byte 19) and of the record after it.
 constexpr int kFirstDif = 38;
 constexpr int kFirstRecord = 40;
-
-// The two characters of the byte at character index `at`; empty when the
-// text ends before it.
-QString ByteAt(const QString& text, int at) {
-  return (at >= 0 && at + 2 <= text.size()) ? text.mid(at, 2) : QString();
-}
-
-QString Byte(const QString& reply, int k) {
-  return ByteAt(reply, 2 * k);
-}
 
 int HexDigit(QChar c) {
   const char16_t u = c.unicode();
@@ -37,83 +31,99 @@ bool IsHex(QStringView text) {
   return true;
 }
 
-// The byte's value, or -1 when its two characters are not hexadecimal.
-int HexByte(const QString& byte) {
-  return (byte.size() == 2 && IsHex(byte)) ? HexDigit(byte[0]) * 16 + HexDigit(byte[1]) : -1;
+// The two characters of byte k of the reply; empty when the text ends
+// before it.
+QString Byte(const QString& reply, int k) {
+  return 2 * k + 2 <= reply.size() ? reply.mid(2 * k, 2) : QString();
+}
+
+// The value of the byte whose two characters start at character `at`: -1
+// when the text ends before it or they are not hexadecimal digits.
+int ByteAt(QStringView text, qsizetype at) {
+  if (at < 0 || at + 2 > text.size()) return -1;
+  const int high = HexDigit(text[at]);
+  const int low = HexDigit(text[at + 1]);
+  return (high < 0 || low < 0) ? -1 : high * 16 + low;
+}
+
+int HexByte(QStringView byte) {
+  return byte.size() == 2 ? ByteAt(byte, 0) : -1;
 }
 
 // A DIF, DIFE or VIF whose first digit is 8..F: an extension byte follows it.
-bool Extended(const QString& code) {
-  return !code.isEmpty() && HexDigit(code[0]) >= 8;
+bool Extended(int code) {
+  return code >= 0x80;
 }
 
 // Data bytes counted for a DIF's low digit. A variable-length record counts
 // four without reading its length byte, a special function eight.
-int DataBytes(QChar low) {
+int DataBytes(int dif) {
   static constexpr int kBytes[16] = {0, 1, 2, 3, 4, 4, 6, 8, 0, 1, 2, 3, 4, 4, 6, 8};
-  const int digit = HexDigit(low);
-  return digit < 0 ? 0 : kBytes[digit];
+  return dif < 0 ? 0 : kBytes[dif & 0x0F];
 }
 
-// "00".."30" name tariffs 1..4; with the subunit bit, "40".."70" too.
-int TariffIndex(const QString& dife) {
-  static const QStringList kTariffs = {"00", "10", "20", "30", "40", "50", "60", "70"};
-  const auto i = kTariffs.indexOf(dife);
-  return i < 0 ? -1 : int(i % 4);
+// DIFE 00..30 name tariffs 1..4; with the subunit bit, 40..70 too.
+int TariffIndex(int dife) {
+  return (dife >= 0 && (dife & 0x8F) == 0) ? (dife >> 4) & 3 : -1;
+}
+
+// DIFE 00..30 of the start and duration records: tariffs 1..4.
+int PlanIndex(int dife) {
+  return (dife >= 0 && (dife & 0xCF) == 0) ? dife >> 4 : -1;
 }
 
 QString MediumWord(int medium) {
   switch (medium) {
     case 0x02:
-      return "Electricity";
+      return QStringLiteral("Electricity");
     case 0x06:
     case 0x07:
-      return "Hot Water";
+      return QStringLiteral("Hot Water");
     case 0x16:
-      return "Cold Water";
+      return QStringLiteral("Cold Water");
     case 0x08:
     case 0x04:
-      return "Heat";
+      return QStringLiteral("Heat");
     case 0x03:
-      return "Gas";
+      return QStringLiteral("Gas");
     case 0x00:
-      return "Other";
+      return QStringLiteral("Other");
     case 0x0B:
-      return "Cold";
+      return QStringLiteral("Cold");
     default:
-      return "Unknown";
+      return QStringLiteral("Unknown");
   }
 }
 
 QString PulseWidth(QChar digit) {
   switch (digit.unicode()) {
     case '2':
-      return "5ms";
+      return QStringLiteral("5ms");
     case '4':
-      return "10ms";
+      return QStringLiteral("10ms");
     case '6':
-      return "20ms";
+      return QStringLiteral("20ms");
     case '8':
-      return "50ms";
+      return QStringLiteral("50ms");
     case 'A':
-      return "100ms";
+      return QStringLiteral("100ms");
     case '0':
-      return "Not supported";
+      return QStringLiteral("Not supported");
     case 'E':
-      return "default 50ms";
+      return QStringLiteral("default 50ms");
     default:
-      return "Unknown";
+      return QStringLiteral("Unknown");
   }
 }
 
 QString ModelPrefix(QChar family) {
   switch (family.unicode()) {
     case '1':
-      return "QTRA-";
+      return QStringLiteral("QTRA-");
     case '2':
-      return "QTRB-";
+      return QStringLiteral("QTRB-");
     case '3':
-      return "QTRC-";
+      return QStringLiteral("QTRC-");
     default:
       return QString();
   }
@@ -145,16 +155,55 @@ std::optional<qint32> Decoder::HexToInt(QStringView text) {
 }
 
 QString Decoder::FormatValue(double value, int decimals, QChar separator) {
-  // Rounding to 10 significant digits first keeps the binary noise of the
-  // multiplication (0.001 is not exact) out of the printed digits.
-  const double rounded = QString::number(value, 'e', 9).toDouble();
-  QString text = std::fabs(rounded) >= 1e10 ? QString::number(rounded, 'E', 9)
-                                            : QString::number(rounded, 'f', decimals);
-  // A tiny negative value rounds to a zero that must not show a sign.
-  if (text.startsWith('-') && text.count('0') == text.size() - 1 - text.count('.')) {
-    text.remove(0, 1);
+  // The value is first rounded to 10 significant digits, which keeps the
+  // binary noise of the multiplication (0.001 is not exact) out of the
+  // printed digits; those digits are then rounded to the decimals, half away
+  // from zero, in exact integer arithmetic.
+  char buffer[64];
+  const auto sci =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 9);
+  if (sci.ec != std::errc() || !std::isfinite(value)) return QString::number(value);
+  const std::string_view text(buffer, size_t(sci.ptr - buffer));  // "-1.234567890e+03"
+  const bool negative = text.front() == '-';
+  const std::string_view mantissa = text.substr(negative ? 1 : 0, 11);
+  const int exponent = std::atoi(text.data() + text.find('e') + 1);
+  if (exponent >= 10) {
+    // More than 10 integer digits: exponent notation, "1.234567890E+10".
+    QString out = QString::fromLatin1(text.data(), qsizetype(text.size())).toUpper();
+    return out.replace('.', separator);
   }
-  return text.replace('.', separator);
+  qint64 digits = 0;  // the 10 significant digits as one number
+  for (char c : mantissa) {
+    if (c != '.') digits = digits * 10 + (c - '0');
+  }
+  decimals = std::clamp(decimals, 0, 8);  // keeps the scaled digits within 64 bits
+  // value = digits * 10^(exponent - 9); wanted = value * 10^decimals.
+  const int shift = exponent - 9 + decimals;
+  qint64 scaled = 0;
+  if (shift >= 0) {
+    scaled = digits;
+    for (int i = 0; i < shift; ++i) scaled *= 10;
+  } else if (shift > -19) {
+    qint64 divisor = 1;
+    for (int i = 0; i < -shift; ++i) divisor *= 10;
+    scaled = digits / divisor + ((digits % divisor) * 2 >= divisor ? 1 : 0);
+  }
+  // Printed backwards into the buffer: decimals, separator, integer digits.
+  char out[48];
+  char* p = out + sizeof out;
+  for (int i = 0; i < decimals; ++i) {
+    *--p = char('0' + scaled % 10);
+    scaled /= 10;
+  }
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = char('0' + scaled % 10);
+    scaled /= 10;
+  } while (scaled > 0);
+  if (negative && std::any_of(p, out + sizeof out, [](char c) { return c > '0'; })) *--p = '-';
+  QString printed = QString::fromLatin1(p, out + sizeof out - p);
+  if (decimals > 0) printed.replace('.', separator);
+  return printed;
 }
 
 void Decoder::DecodeReply(const QString& reply) {
@@ -268,35 +317,36 @@ void Decoder::AppendFoundDevice() {
 void Decoder::WalkRecords(const QString& reply) {
   Value_shown = false;
   Stop_decoding = false;
-  QString dif = ByteAt(reply, kFirstDif);
+  if (reply.size() < kFirstRecord) return;
+  QStringView dif = QStringView(reply).mid(kFirstDif, 2);
   int position = kFirstRecord;
-  while (!dif.isEmpty()) {
+  for (;;) {
     position += DecodeRecord(dif, position, reply);
     if (Stop_decoding) return;
-    dif = ByteAt(reply, position);
-    // The next DIF is the checksum when the stop byte follows it.
-    const QString after = ByteAt(reply, position + 2);
-    if (after.isEmpty() || after == "16") return;
+    // The next DIF is the checksum when the stop byte follows it; nothing
+    // beyond the text is read.
+    if (position + 4 > reply.size() || ByteAt(reply, position + 2) == 0x16) return;
+    dif = QStringView(reply).mid(position, 2);
     position += 2;
   }
 }
 
-int Decoder::DecodeRecord(const QString& dif, int position, const QString& reply) {
-  const QChar low = dif.size() == 2 ? dif[1].toUpper() : QChar('0');
-  const int dataBytes = DataBytes(low);
+int Decoder::DecodeRecord(QStringView difText, int position, const QString& reply) {
+  const int dif = HexByte(difText);
+  const int dataBytes = DataBytes(dif);
   int length = 2 + 2 * dataBytes;
 
   const bool hasDife = Extended(dif);
-  QString dife;
+  int dife = -1;
   int vifAt = position;
   if (hasDife) {
     dife = ByteAt(reply, position);
     vifAt += 2;
     length += 2;
   }
-  const QString vif = ByteAt(reply, vifAt);
+  const int vif = ByteAt(reply, vifAt);
   const bool hasVife = Extended(vif);
-  QString vife;
+  int vife = -1;
   if (hasVife) {
     vife = ByteAt(reply, vifAt + 2);
     length += 2;
@@ -304,28 +354,27 @@ int Decoder::DecodeRecord(const QString& dif, int position, const QString& reply
   const int data = vifAt + 2 + (hasVife ? 2 : 0);
   const bool velmora = controls_.Check_type;
 
-  const bool stop = vif == "79" || vif == "7C" || vif == "FC" || vif == "FF" ||
-                    (vif == "7F" && !velmora) || (low == 'F' && !velmora) ||
-                    (hasDife && Extended(dife)) || (hasVife && Extended(vife)) || vif == "6D" ||
-                    vif == "6C";
+  const bool stop = vif == 0x79 || vif == 0x7C || vif == 0xFC || vif == 0xFF ||
+                    (vif == 0x7F && !velmora) || ((dif & 0x0F) == 0x0F && !velmora) ||
+                    (hasDife && Extended(dife)) || (hasVife && Extended(vife)) || vif == 0x6D ||
+                    vif == 0x6C;
   // A record that would run past the checksum byte shows nothing and ends
   // the walk: what follows it cannot be trusted to be records.
   const int checksumAt = int(reply.size()) - 4;
-  if (stop || data + 2 * dataBytes > checksumAt) {
+  if (stop || dif < 0 || data + 2 * dataBytes > checksumAt) {
     Stop_decoding = true;
     return length;
   }
 
-  QString valueText, unit, pulses;
+  Value value;
   if (!hasDife && !hasVife) {
-    if (dif == "0F" && vif == "7F") {
+    if (dif == 0x0F && vif == 0x7F) {
       ShowBattery(reply, data);
       Stop_decoding = true;
-    } else if (dif.startsWith('4')) {
+    } else if ((dif >> 4) == 4) {
       // A value of another storage number: not the current one.
-    } else if (job_.Store_values && !Value_shown &&
-               ReadValue(reply, low, data, vif, &valueText, &unit, &pulses)) {
-      ShowTotal(valueText, unit, pulses);
+    } else if (job_.Store_values && !Value_shown && ReadValue(reply, dif, data, vif, &value)) {
+      ShowTotal(value);
       Value_shown = true;
       if (!velmora) Stop_decoding = true;
     }
@@ -334,129 +383,139 @@ int Decoder::DecodeRecord(const QString& dif, int position, const QString& reply
 
   // Tariff duration in hours, and tariff start: the hour byte of a date and
   // time, printed whole.
-  const bool duration = dif == "81" && vif == "FD";
-  const bool start = dif == "84" && vif == "ED";
+  const bool duration = dif == 0x81 && vif == 0xFD;
+  const bool start = dif == 0x84 && vif == 0xED;
   if (duration || start) {
-    static const QStringList kTariffs = {"00", "10", "20", "30"};
-    const int hours = HexByte(ByteAt(reply, duration ? data : data + 2));
+    const int hours = ByteAt(reply, duration ? data : data + 2);
     if (hours < 0) {
       feedback_.AddLine(Memo::Meter, "Err");
       return length;
     }
-    const auto tariff = kTariffs.indexOf(dife);
+    const int tariff = PlanIndex(dife);
     if (tariff >= 0) {
-      tables_.Grid_tarriff.SetCell(kCntT1Start + 2 * int(tariff) + (duration ? 1 : 0), row_,
+      tables_.Grid_tarriff.SetCell(kCntT1Start + 2 * tariff + (duration ? 1 : 0), row_,
                                    QString::number(hours) + (duration ? " h" : ":00"));
     }
     return length;
   }
 
-  if (hasDife && !hasVife && job_.Store_values &&
-      ReadValue(reply, low, data, vif, &valueText, &unit, &pulses)) {
-    if (TariffIndex(dife) >= 0) {
-      ShowTariff(dife, valueText, unit);
+  if (hasDife && !hasVife && job_.Store_values && ReadValue(reply, dif, data, vif, &value)) {
+    const int tariff = TariffIndex(dife);
+    if (tariff >= 0) {
+      tables_.Grid_tarriff.SetCell(kCntTariff1 + tariff, row_, value.text + " " + value.unit);
     } else {
-      ShowTotal(valueText, unit, pulses);
+      ShowTotal(value);
       if (!velmora) Stop_decoding = true;
     }
   }
   return length;
 }
 
-bool Decoder::ReadValue(const QString& reply, QChar coding, int data, const QString& vif,
-                        QString* valueText, QString* unit, QString* pulses) const {
-  // Bytes of the value, most significant first, and the zeros that pad a
-  // binary value to eight digits.
+bool Decoder::ReadValue(const QString& reply, int dif, int data, int vif, Value* value) const {
+  // Bytes of the value, least significant first. Twelve BCD digits are read
+  // as ten: the sixth, most significant byte is not read.
   int bytes = 0;
-  QString text;
   bool bcd = false;
-  switch (coding.unicode()) {
-    case '1':
-      bytes = 1, text = "000000";
+  switch (dif & 0x0F) {
+    case 0x1:
+      bytes = 1;
       break;
-    case '2':
-      bytes = 2, text = "0000";
+    case 0x2:
+      bytes = 2;
       break;
-    case '3':
-      bytes = 3, text = "00";
+    case 0x3:
+      bytes = 3;
       break;
-    case '4':
+    case 0x4:
       bytes = 4;
       break;
-    case '9':
+    case 0x9:
       bytes = 1, bcd = true;
       break;
-    case 'A':
+    case 0xA:
       bytes = 2, bcd = true;
       break;
-    case 'B':
+    case 0xB:
       bytes = 3, bcd = true;
       break;
-    case 'C':
+    case 0xC:
       bytes = 4, bcd = true;
       break;
-    // Twelve digits: the sixth, most significant byte is not read.
-    case 'E':
+    case 0xE:
       bytes = 5, bcd = true;
       break;
     default:
       return false;  // no data, real, 48/64-bit, variable, special
   }
-  for (int k = bytes - 1; k >= 0; --k) text += ByteAt(reply, data + 2 * k);
-  if (text.size() != (bcd ? 2 * bytes : 8) || !IsHex(text)) return false;
+  quint32 binary = 0;
+  for (int k = bytes - 1; k >= 0; --k) {
+    const int b = ByteAt(reply, data + 2 * k);
+    if (b < 0) return false;
+    binary = binary << 8 | quint32(b);
+  }
 
   qint64 raw = 0;
   if (bcd) {
     // A BCD field with a digit above 9 (a sign nibble, a fault) is no
     // number; ten digits may exceed 32 bits and are read whole.
-    bool ok = false;
-    raw = text.toLongLong(&ok, 10);
-    if (!ok) return false;
-    *pulses = text;
+    value->pulses.clear();
+    for (int k = bytes - 1; k >= 0; --k) {
+      const QStringView digits = QStringView(reply).mid(data + 2 * k, 2);
+      for (QChar c : digits) {
+        if (c < '0' || c > '9') return false;
+        raw = raw * 10 + (c.unicode() - '0');
+      }
+      value->pulses += digits;
+    }
   } else {
-    raw = *HexToInt(text);
-    *pulses = QString::number(raw);
+    // Binary values up to 24 bits are positive; 32 bits are signed.
+    raw = bytes == 4 ? qint64(qint32(binary)) : qint64(binary);
+    value->pulses = QString::number(raw);
   }
   double multiplier = 0.0;
-  *unit = VifUnit(vif, multiplier);
-  *valueText =
+  value->unit = VifUnit(vif, multiplier);
+  value->text =
       FormatValue(double(raw) * multiplier, controls_.UD_digits, formats_.DecimalSeparator());
   return true;
 }
 
-void Decoder::ShowTotal(const QString& valueText, const QString& unit, const QString& pulses) {
-  const int row = row_;
-  const QDateTime now = clock_.Now();
-  const QString time = formats_.LongTime(now.time());
-  const QString date = formats_.ShortDate(now.date());
+void Decoder::ShowTotal(const Value& value) {
+  // Reading the wall clock and formatting it costs more than decoding a
+  // reply, and a reading shows the same second many times over: the texts
+  // are kept while the monotonic clock says the second has not changed.
+  const qint64 mono = clock_.MonoNs();
+  const qint64 sinceShown = mono - shownMonoNs_;
+  if (sinceShown < 0 || sinceShown >= shownSecondLeftNs_) {
+    const QDateTime now = clock_.Now();
+    shownMonoNs_ = mono;
+    shownSecondLeftNs_ = qint64(1000 - now.time().msec()) * 1000000;
+    shownTime_ = formats_.LongTime(now.time());
+    shownDate_ = formats_.ShortDate(now.date());
+  }
   StringGrid& devices = tables_.Grid_devices;
-  devices.SetCell(kColValue, row, valueText);
-  devices.SetCell(kColUnit, row, unit);
-  devices.SetCell(kColTime, row, time);
-  devices.SetCell(kColDate, row, date);
-  devices.SetCell(kColPulses, row, pulses);
+  devices.SetCell(kColValue, row_, value.text);
+  devices.SetCell(kColUnit, row_, value.unit);
+  devices.SetCell(kColTime, row_, shownTime_);
+  devices.SetCell(kColDate, row_, shownDate_);
+  devices.SetCell(kColPulses, row_, value.pulses);
   StringGrid& counters = tables_.Grid_tarriff;
-  counters.SetCell(kCntTotal, row, valueText + " " + unit);
-  counters.SetCell(kCntTime, row, time);
-  counters.SetCell(kCntDate, row, date);
-}
-
-void Decoder::ShowTariff(const QString& dife, const QString& valueText, const QString& unit) {
-  tables_.Grid_tarriff.SetCell(kCntTariff1 + TariffIndex(dife), row_, valueText + " " + unit);
+  counters.SetCell(kCntTotal, row_, value.text + " " + value.unit);
+  counters.SetCell(kCntTime, row_, shownTime_);
+  counters.SetCell(kCntDate, row_, shownDate_);
 }
 
 void Decoder::ShowBattery(const QString& reply, int data) {
   // b0 is not used; b1 counts drops under 2.8 V; b2 and b3 are the main and
   // backup voltages times 51.
-  const int drops = HexByte(ByteAt(reply, data + 2));
+  const int drops = ByteAt(reply, data + 2);
   if (drops >= 0) {
     feedback_.AddLine(Memo::Current, "Drops under 2.8V = " + QString::number(drops));
   } else {
     feedback_.AddLine(Memo::Meter, "Drops under 2.8V = Error reading");
   }
   const QChar separator = formats_.DecimalSeparator();
-  const int main = HexByte(ByteAt(reply, data + 4));
-  const int backup = HexByte(ByteAt(reply, data + 6));
+  const int main = ByteAt(reply, data + 4);
+  const int backup = ByteAt(reply, data + 6);
   QString text = main >= 0 ? Volts(main, separator) + "V/" : QString("Error Main");
   text += backup >= 0 ? Volts(backup, separator) + "V" : QString("Error backup");
   tables_.Grid_devices.SetCell(kColBattery, row_, text);

@@ -30,7 +30,7 @@ class Decoder {
   // Decodes the record whose DIF is `dif` and whose DIFE, VIF, VIFE and data
   // start at character `position`; returns the number of characters from
   // `position` to the next DIF.
-  int DecodeRecord(const QString& dif, int position, const QString& reply);
+  int DecodeRecord(QStringView dif, int position, const QString& reply);
 
   // Exactly eight hexadecimal digits, most significant first, wrapping at
   // 32 bits (FFFFFFFF is -1). Empty for any other text.
@@ -43,14 +43,19 @@ class Decoder {
   bool Stop_decoding = false;
 
  private:
+  // A record's value as shown: printed, its unit, and the raw count.
+  struct Value {
+    QString text;
+    QString unit;
+    QString pulses;
+  };
+
   void WalkRecords(const QString& reply);
   void ShowBattery(const QString& reply, int data);
-  void ShowTotal(const QString& valueText, const QString& unit, const QString& pulses);
-  void ShowTariff(const QString& dife, const QString& valueText, const QString& unit);
+  void ShowTotal(const Value& value);
   // Reads, scales and prints the value of a record; false when its coding
-  // carries no value or its text is not hexadecimal.
-  bool ReadValue(const QString& reply, QChar coding, int data, const QString& vif,
-                 QString* valueText, QString* unit, QString* pulses) const;
+  // carries no value or its bytes are not hexadecimal.
+  bool ReadValue(const QString& reply, int dif, int data, int vif, Value* value) const;
   void AppendFoundDevice();
   // The device-table row this reply's values go to.
   int TargetRow() const;
@@ -64,6 +69,11 @@ class Decoder {
   Feedback& feedback_;
   const Formats& formats_;
   int row_ = 1;
+  // The time and date texts last shown, and how long they stay valid.
+  qint64 shownMonoNs_ = 0;
+  qint64 shownSecondLeftNs_ = 0;  // 0: nothing shown yet
+  QString shownTime_;
+  QString shownDate_;
 };
 
 }  // namespace tarvio

@@ -99,8 +99,11 @@ const NamedCode* Find(const auto& table, const QString& name) {
 }  // namespace
 
 QString VifUnit(const QString& vif, double& multiplier) {
+  return VifUnit(VifCode(vif), multiplier);
+}
+
+QString VifUnit(int code, double& multiplier) {
   QString text = QStringLiteral("Unknown");
-  const int code = VifCode(vif);
   for (const VifRun& run : kVifRuns) {
     if (code >= run.first && code <= run.last) {
       text = QLatin1String(run.text);

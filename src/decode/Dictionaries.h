@@ -14,6 +14,9 @@ namespace tarvio {
 // into the unit shown. An unknown VIF gives "Unknown" and leaves the
 // multiplier as the caller set it.
 QString VifUnit(const QString& vif, double& multiplier);
+// The same for a VIF already read as a number (0..255; anything else is
+// unknown).
+QString VifUnit(int vif, double& multiplier);
 
 // Medium code for a name of the medium list ("Electricity" 02h, ...); any
 // other text gives 0Fh.

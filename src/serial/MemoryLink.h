@@ -58,11 +58,13 @@ class MemoryLink : public SerialLink {
   // Every operation in order, with the time given by `now` when set.
   QStringList trace;
   std::function<qint64()> now;
+  bool keepTrace = true;
   // Lets a test play the device: called after every written byte.
   std::function<void(quint8)> onWrite;
 
  private:
   void Trace(const QString& what) {
+    if (!keepTrace) return;
     trace.append(now ? QStringLiteral("%1 %2").arg(now()).arg(what) : what);
   }
   QString name_;

@@ -348,7 +348,12 @@ TEST(Decoder, HexToIntAndValuePrinting) {
       {-0.0001, 2, '.', "0.00"},
       {0.0, 0, '.', "0"},
       {12345678901.0, 2, '.', "1.234567890E+10"},
-      {2.5, 0, '.', "3"},
+      {2.5, 0, '.', "3"},  // halves round away from zero
+      {-2.5, 0, '.', "-3"},
+      {0.0125, 3, '.', "0.013"},
+      {1e-300, 6, '.', "0.000000"},
+      {-1234.5678, 1, ',', "-1234,6"},
+      {9999999999.4, 0, '.', "9999999999"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Decoder::FormatValue(c.value, c.decimals, c.separator), c.text) << c.value;
