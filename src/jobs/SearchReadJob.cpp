@@ -144,15 +144,19 @@ void SearchReadJob::SendTick() {
     feedback_.AddLine(Memo::Current, "Error in device primary address at row " + row);
     return;
   }
-  bool digitsOnly = cell.size() <= 3;
+  bool digitsOnly = true;
   for (QChar c : cell) digitsOnly = digitsOnly && c >= '0' && c <= '9';
-  if (!digitsOnly || cell.toInt() > DeviceTable::kMaxRows) {
+  // Leading zeros are allowed ("0007" is 7); a number too long for an int is
+  // above 250 as well.
+  bool fits = false;
+  const int address = cell.toInt(&fits);
+  if (!digitsOnly || !fits || address > DeviceTable::kMaxRows) {
     feedback_.AddLine(Memo::Current,
                       "Error in device primary address at row " + row + ", skipping");
     return;
   }
   if (job_.Single_row || tables_.Checked(job_.Job_row)) {
-    addressing_.RequestData(static_cast<quint8>(cell.toInt()));
+    addressing_.RequestData(static_cast<quint8>(address));
     feedback_.AddLine(Memo::Current, "Reading device with primary address " + cell);
   }
 }
