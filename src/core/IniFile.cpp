@@ -1,0 +1,155 @@
+#include "core/IniFile.h"
+
+#include "core/Text.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace tarvio {
+namespace {
+
+bool IsSectionLine(const QString& line) {
+  const QString t = line.trimmed();
+  return t.startsWith('[') && t.contains(']');
+}
+
+QString SectionName(const QString& line) {
+  const QString t = line.trimmed();
+  return t.mid(1, t.indexOf(']') - 1).trimmed();
+}
+
+// The key of a "Key=Value" line, or a null string for any other line.
+QString KeyOf(const QString& line) {
+  const qsizetype eq = line.indexOf('=');
+  if (eq < 0 || IsSectionLine(line)) return QString();
+  return line.left(eq).trimmed();
+}
+
+bool SameName(const QString& a, const QString& b) {
+  return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+std::optional<IniFile> IniFile::Load(const QString& path, QString* error) {
+  QFile file(path);
+  if (!file.exists()) return IniFile();
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (error) *error = file.errorString();
+    return std::nullopt;
+  }
+  return Parse(file.readAll());
+}
+
+IniFile IniFile::Parse(const QByteArray& bytes) {
+  IniFile ini;
+  if (bytes.isEmpty()) return ini;
+  QString text = FromCp1252(bytes);
+  ini.endsWithNewline_ = text.endsWith('\n');
+  if (ini.endsWithNewline_) text.chop(1);
+  for (QString& line : text.split('\n')) {
+    if (line.endsWith('\r')) line.chop(1);
+    ini.lines_.append(line);
+  }
+  return ini;
+}
+
+std::optional<int> IniFile::ParseInteger(const QString& text) {
+  const QString t = text.trimmed();
+  bool ok = false;
+  int value = 0;
+  if (t.startsWith("0x", Qt::CaseInsensitive)) {
+    value = int(t.mid(2).toUInt(&ok, 16));
+  } else if (t.startsWith('$')) {
+    value = int(t.mid(1).toUInt(&ok, 16));
+  } else {
+    value = t.toInt(&ok, 10);
+  }
+  if (!ok) return std::nullopt;
+  return value;
+}
+
+qsizetype IniFile::FindSection(const QString& section) const {
+  for (qsizetype i = 0; i < lines_.size(); ++i) {
+    if (IsSectionLine(lines_[i]) && SameName(SectionName(lines_[i]), section)) return i;
+  }
+  return -1;
+}
+
+qsizetype IniFile::FindKey(qsizetype header, const QString& key) const {
+  for (qsizetype i = header + 1; i < lines_.size() && !IsSectionLine(lines_[i]); ++i) {
+    const QString name = KeyOf(lines_[i]);
+    if (!name.isNull() && SameName(name, key)) return i;
+  }
+  return -1;
+}
+
+qsizetype IniFile::SectionEnd(qsizetype header) const {
+  qsizetype end = header + 1;
+  for (qsizetype i = header + 1; i < lines_.size() && !IsSectionLine(lines_[i]); ++i) {
+    if (!lines_[i].trimmed().isEmpty()) end = i + 1;
+  }
+  return end;
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key,
+                            const QString& fallback) const {
+  const qsizetype header = FindSection(section);
+  const qsizetype line = header < 0 ? -1 : FindKey(header, key);
+  if (line < 0) return fallback;
+  QString value = lines_[line].mid(lines_[line].indexOf('=') + 1).trimmed();
+  // A value in matching quotes is read without them.
+  if (value.size() >= 2 && ((value.startsWith('"') && value.endsWith('"')) ||
+                            (value.startsWith('\'') && value.endsWith('\'')))) {
+    value = value.mid(1, value.size() - 2);
+  }
+  return value;
+}
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int fallback) const {
+  const qsizetype header = FindSection(section);
+  if (header < 0 || FindKey(header, key) < 0) return fallback;
+  return ParseInteger(ReadString(section, key, QString())).value_or(fallback);
+}
+
+bool IniFile::ReadBool(const QString& section, const QString& key, bool fallback) const {
+  return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  const QString line = key + "=" + value;
+  qsizetype header = FindSection(section);
+  if (header < 0) {
+    lines_.append("[" + section + "]");
+    lines_.append(line);
+    return;
+  }
+  const qsizetype existing = FindKey(header, key);
+  if (existing >= 0) {
+    // The key keeps its own spelling; only the value changes.
+    const QString& old = lines_[existing];
+    lines_[existing] = old.left(old.indexOf('=') + 1) + value;
+    return;
+  }
+  lines_.insert(SectionEnd(header), line);
+}
+
+QByteArray IniFile::Bytes() const {
+  if (lines_.isEmpty()) return {};
+  QString text = lines_.join("\r\n");
+  if (endsWithNewline_) text += "\r\n";
+  return ToCp1252(text);
+}
+
+bool IniFile::Save(const QString& path, QString* error) const {
+  QSaveFile file(path);
+  const QByteArray bytes = Bytes();
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (error) *error = file.errorString();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tarvio
