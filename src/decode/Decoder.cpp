@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 namespace tarvio {
@@ -166,7 +165,11 @@ QString Decoder::FormatValue(double value, int decimals, QChar separator) {
   const std::string_view text(buffer, size_t(sci.ptr - buffer));  // "-1.234567890e+03"
   const bool negative = text.front() == '-';
   const std::string_view mantissa = text.substr(negative ? 1 : 0, 11);
-  const int exponent = std::atoi(text.data() + text.find('e') + 1);
+  // The buffer is not terminated: the exponent is read within the text.
+  const size_t e = text.find('e');
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                  exponent);
   if (exponent >= 10) {
     // More than 10 integer digits: exponent notation, "1.234567890E+10".
     QString out = QString::fromLatin1(text.data(), qsizetype(text.size())).toUpper();
