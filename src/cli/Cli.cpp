@@ -10,6 +10,8 @@
 #include "serial/TermiosLink.h"
 #include "sim/Network.h"
 #include "sim/PortRouter.h"
+#include "table/DeviceFile.h"
+#include "table/Export.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -18,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <iterator>
 #include <optional>
 
 namespace tarvio::cli {
@@ -34,10 +37,20 @@ const char* const kUsage =
     "      run the reply check on the bytes given as received and print its verdict as JSON\n"
     "  decode [--velmora] [--digits N] [--no-store] [--row R] [--search] [--now ISO] [HEX...]\n"
     "      check the bytes as a reply to REQ_UD2, decode them into fresh tables, print JSON\n"
-    "  scan --from A --to B\n"
+    "  scan --from A --to B [--export FILE [--separator S]]\n"
     "      search addresses A to B (1 to 250) and print the device table as JSON\n"
-    "  read --addresses A,B,...\n"
-    "      read the devices at these addresses and print the device table as JSON\n"
+    "  read --addresses A,B,...|--orv FILE [--export FILE [--separator S]]\n"
+    "      read the devices at these addresses, or every device of a device-table file,\n"
+    "      and print the device table as JSON\n"
+    "  orv dump FILE\n"
+    "      print the records of a device-table file as a JSON array of objects with the\n"
+    "      keys ID, Address, Measuring, MFR and Description\n"
+    "  orv write FILE\n"
+    "      read such a JSON array on stdin (a missing key is an empty text, other keys are\n"
+    "      ignored, so the output of scan and read fits) and write one record per element\n"
+    "\n"
+    "--export FILE writes the device table the job filled to FILE for a spreadsheet, each\n"
+    "  cell followed by the separator S (at most one character, may be empty; default ;)\n"
     "\n"
     "port options (scan, read): --port NAME or SIM for the built-in simulated bus (default SIM),\n"
     "  --baud 300|2400|4800|9600 (default 2400), --parity None|Even|Odd|Mark|Space (default Even),\n"
@@ -57,6 +70,13 @@ struct Options {
   QString network;
 };
 
+// --export FILE --separator S of the bus jobs.
+struct ExportOptions {
+  QString path;  // empty: no export
+  QString separator = ";";
+  bool separatorGiven = false;
+};
+
 int ParseNumber(const QString& text, int low, int high, const QString& what) {
   static const QRegularExpression kDigits("^[0-9]{1,9}$");
   if (!kDigits.match(text).hasMatch() || text.toInt() < low || text.toInt() > high) {
@@ -73,6 +93,29 @@ int ParseNumber(const QString& text, int low, int high, const QString& what) {
 QString Value(const QStringList& args, qsizetype& i) {
   if (i + 1 >= args.size()) throw Usage{QStringLiteral("%1 needs a value").arg(args[i])};
   return args[++i];
+}
+
+// Takes --export or --separator at args[i]; false for any other argument.
+bool TakeExportOption(const QStringList& args, qsizetype& i, ExportOptions& options) {
+  if (args[i] == "--export") {
+    options.path = Value(args, i);
+    if (options.path.isEmpty()) throw Usage{"--export needs a file name"};
+    return true;
+  }
+  if (args[i] == "--separator") {
+    options.separator = Value(args, i);
+    options.separatorGiven = true;
+    if (options.separator.size() > 1) {
+      throw Usage{QStringLiteral("--separator takes at most one character, not '%1'")
+                      .arg(options.separator)};
+    }
+    return true;
+  }
+  return false;
+}
+
+void CheckExportOptions(const ExportOptions& options) {
+  if (options.separatorGiven && options.path.isEmpty()) throw Usage{"--separator needs --export"};
 }
 
 void Print(QTextStream& out, const QJsonValue& value) {
@@ -179,9 +222,10 @@ QJsonArray DeviceRows(const DeviceTable& tables) {
 
 // Runs a bus job of the window on the real clock: opens the port, lets
 // `start` begin the job, serves the event loop until Timer_UART stops, and
-// closes the port. Questions are answered Yes; every line goes to stderr.
-int RunBusJob(const Options& options, QTextStream& out, QTextStream& err,
-              const std::function<void(Station&)>& prepare,
+// closes the port; then exports the device table when asked. Questions are
+// answered Yes; every line goes to stderr.
+int RunBusJob(const Options& options, const ExportOptions& exportOptions, QTextStream& out,
+              QTextStream& err, const std::function<void(Station&)>& prepare,
               const std::function<void(Station&)>& start) {
   sim::Network network =
       options.network.isEmpty() ? sim::DefaultNetwork() : sim::LoadNetwork(options.network);
@@ -212,14 +256,20 @@ int RunBusJob(const Options& options, QTextStream& out, QTextStream& err,
   const bool hungUp = !station.port.Port_open;
   if (!hungUp) station.port.TogglePort(options.port, options.baud, options.parity, "8", "1");
   if (feedback.messages.size() > refusals || hungUp) return 1;
+  if (!exportOptions.path.isEmpty()) {
+    WriteExport(exportOptions.path, station.tables.Grid_devices, exportOptions.separator);
+  }
   Print(out, DeviceRows(station.tables));
   return 0;
 }
 
 int Scan(const QStringList& args, const Options& options, QTextStream& out, QTextStream& err) {
   std::optional<int> from, to;
+  ExportOptions exportOptions;
   for (qsizetype i = 0; i < args.size(); ++i) {
-    if (args[i] == "--from") {
+    if (TakeExportOption(args, i, exportOptions)) {
+      continue;
+    } else if (args[i] == "--from") {
       from = ParseNumber(Value(args, i), 1, 250, "--from");
     } else if (args[i] == "--to") {
       to = ParseNumber(Value(args, i), 1, 250, "--to");
@@ -229,9 +279,10 @@ int Scan(const QStringList& args, const Options& options, QTextStream& out, QTex
   }
   if (!from || !to) throw Usage{"scan needs --from A --to B"};
   if (*from > *to) throw Usage{"--from must not be greater than --to"};
+  CheckExportOptions(exportOptions);
 
   return RunBusJob(
-      options, out, err,
+      options, exportOptions, out, err,
       [&](Station& station) {
         station.controls.UD_count_min = *from;
         station.controls.Edit_count_min = QString::number(*from);
@@ -243,20 +294,42 @@ int Scan(const QStringList& args, const Options& options, QTextStream& out, QTex
 
 int Read(const QStringList& args, const Options& options, QTextStream& out, QTextStream& err) {
   QList<int> addresses;
+  QString orv;
+  ExportOptions exportOptions;
   for (qsizetype i = 0; i < args.size(); ++i) {
-    if (args[i] == "--addresses") {
+    if (TakeExportOption(args, i, exportOptions)) {
+      continue;
+    } else if (args[i] == "--addresses") {
       for (const QString& a : Value(args, i).split(',')) {
         addresses.append(ParseNumber(a.trimmed(), 1, 250, "an address"));
       }
+    } else if (args[i] == "--orv") {
+      orv = Value(args, i);
+      if (orv.isEmpty()) throw Usage{"--orv needs a file name"};
     } else {
       throw Usage{QStringLiteral("read does not take '%1'").arg(args[i])};
     }
   }
-  if (addresses.isEmpty()) throw Usage{"read needs --addresses A,B,..."};
+  if (!addresses.isEmpty() && !orv.isEmpty())
+    throw Usage{"read takes --addresses or --orv, not both"};
+  if (addresses.isEmpty() && orv.isEmpty())
+    throw Usage{"read needs --addresses A,B,... or --orv FILE"};
   if (addresses.size() > DeviceTable::kMaxRows) throw Usage{"at most 250 addresses"};
+  CheckExportOptions(exportOptions);
 
+  if (!orv.isEmpty()) {
+    // Read before the port opens, so a file that cannot be read touches no port.
+    const std::vector<DeviceRecord> records = ReadRecords(orv);
+    return RunBusJob(
+        options, exportOptions, out, err,
+        [&](Station& station) {
+          PutRecords(station.tables, records, CountersMedium::Fill);
+          station.tables.BitBtn1Click();
+        },
+        [](Station& station) { station.search.BitBtn16Click(); });
+  }
   return RunBusJob(
-      options, out, err,
+      options, exportOptions, out, err,
       [&](Station& station) {
         DeviceTable& tables = station.tables;
         tables.Grid_devices.SetRowCount(int(addresses.size()) + 1);
@@ -363,7 +436,68 @@ int Decode(const QStringList& args, QTextStream& out) {
   return 0;
 }
 
-int Dispatch(const QStringList& args, QTextStream& out, QTextStream& err) {
+const char* const kRecordKeys[] = {"ID", "Address", "Measuring", "MFR", "Description"};
+
+int OrvDump(const QString& path, QTextStream& out) {
+  QJsonArray array;
+  for (const DeviceRecord& record : ReadRecords(path)) {
+    const QString* texts[] = {&record.ID, &record.Address, &record.Measuring, &record.MFR,
+                              &record.Description};
+    QJsonObject object;
+    for (size_t k = 0; k < std::size(kRecordKeys); ++k) object[kRecordKeys[k]] = *texts[k];
+    array.append(object);
+  }
+  Print(out, array);
+  return 0;
+}
+
+int OrvWrite(const QString& path, QTextStream& in, QTextStream& err) {
+  QJsonParseError parseError;
+  const QJsonDocument doc = QJsonDocument::fromJson(in.readAll().toUtf8(), &parseError);
+  if (parseError.error != QJsonParseError::NoError) {
+    throw Usage{QStringLiteral("the input is not JSON: %1 at offset %2")
+                    .arg(parseError.errorString())
+                    .arg(parseError.offset)};
+  }
+  if (!doc.isArray()) throw Usage{"the input must be a JSON array of objects"};
+  QByteArray bytes;
+  const QJsonArray array = doc.array();
+  for (qsizetype n = 0; n < array.size(); ++n) {
+    if (!array[n].isObject()) {
+      throw Usage{QStringLiteral("element %1 of the input is not an object").arg(n)};
+    }
+    const QJsonObject object = array[n].toObject();
+    DeviceRecord record;
+    QString* texts[] = {&record.ID, &record.Address, &record.Measuring, &record.MFR,
+                        &record.Description};
+    for (size_t k = 0; k < std::size(kRecordKeys); ++k) {
+      const QJsonValue value = object.value(kRecordKeys[k]);
+      if (value.isUndefined()) continue;
+      if (!value.isString()) {
+        throw Usage{
+            QStringLiteral("\"%1\" of element %2 is not a string").arg(kRecordKeys[k]).arg(n)};
+      }
+      *texts[k] = value.toString();
+    }
+    bytes += EncodeRecord(record);
+  }
+  if (!WriteWholeFile(path, bytes)) {
+    err << "tarvio-cli: Can not create file, may be you dont have write permissions" << Qt::endl;
+    return 1;
+  }
+  err << "Data saved to file successfully" << Qt::endl;
+  return 0;
+}
+
+int Orv(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err) {
+  if (args.size() != 2 || (args[0] != "dump" && args[0] != "write")) {
+    throw Usage{"orv takes dump FILE or write FILE"};
+  }
+  if (args[1].isEmpty()) throw Usage{"orv needs a file name"};
+  return args[0] == "dump" ? OrvDump(args[1], out) : OrvWrite(args[1], in, err);
+}
+
+int Dispatch(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err) {
   Options options;
   qsizetype i = 0;
   for (; i < args.size() && args[i].startsWith("--"); ++i) {
@@ -402,15 +536,16 @@ int Dispatch(const QStringList& args, QTextStream& out, QTextStream& err) {
   if (command == "scan") return Scan(rest, options, out, err);
   if (command == "read") return Read(rest, options, out, err);
   if (command == "decode") return Decode(rest, out);
+  if (command == "orv") return Orv(rest, in, out, err);
   throw Usage{QStringLiteral("unknown command '%1' (try --help)").arg(command)};
 }
 
 }  // namespace
 
-int Run(const QStringList& args, QTextStream& out, QTextStream& err) {
+int Run(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err) {
   int code = 1;
   try {
-    code = Dispatch(args, out, err);
+    code = Dispatch(args, in, out, err);
   } catch (const Usage& usage) {
     err << "tarvio-cli: " << usage.text << Qt::endl;
     code = 2;

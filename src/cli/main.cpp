@@ -6,9 +6,10 @@
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  QTextStream in(stdin);
   QTextStream out(stdout);
   QTextStream err(stderr);
   QStringList args = app.arguments();
   args.removeFirst();
-  return tarvio::cli::Run(args, out, err);
+  return tarvio::cli::Run(args, in, out, err);
 }

@@ -19,6 +19,7 @@ struct Controls {
   QString Edit_count = "10";     // "End address" as typed
   int UD_count = 10;             // its position, 1..251
   QString Edit_ID;               // the ID field of secondary addressing
+  QString Edit_separator = ";";  // "Export separator": at most one character, may be empty
 };
 
 }  // namespace tarvio

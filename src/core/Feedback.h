@@ -33,6 +33,20 @@ class Feedback {
   // Sets the caption of a label, named by its object name, and its colour
   // ("black", "red", "green", ...; empty keeps the colour it has).
   virtual void SetLabel(const QString& label, const QString& text, const QString& color = {}) = 0;
+  // The open and save file dialogs: `filter` is both the initial file name and
+  // the filter ("*.orv"); `defaultSuffix` is appended to a name typed without
+  // an extension (empty: none). Returns the chosen full path, empty when the
+  // user cancelled.
+  virtual QString AskOpenFileName(const QString& filter, const QString& defaultSuffix) {
+    Q_UNUSED(filter);
+    Q_UNUSED(defaultSuffix);
+    return {};
+  }
+  virtual QString AskSaveFileName(const QString& filter, const QString& defaultSuffix) {
+    Q_UNUSED(filter);
+    Q_UNUSED(defaultSuffix);
+    return {};
+  }
 };
 
 }  // namespace tarvio

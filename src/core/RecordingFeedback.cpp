@@ -34,4 +34,22 @@ void RecordingFeedback::SetLabel(const QString& label, const QString& text, cons
   if (!color.isEmpty()) labelColors[label] = color;
 }
 
+QString RecordingFeedback::AskOpenFileName(const QString& filter, const QString& defaultSuffix) {
+  return AnswerFileDialog("open", filter, defaultSuffix);
+}
+
+QString RecordingFeedback::AskSaveFileName(const QString& filter, const QString& defaultSuffix) {
+  return AnswerFileDialog("save", filter, defaultSuffix);
+}
+
+QString RecordingFeedback::AnswerFileDialog(const QString& kind, const QString& filter,
+                                            const QString& defaultSuffix) {
+  fileDialogs.append(defaultSuffix.isEmpty() ? kind + ' ' + filter
+                                             : kind + ' ' + filter + ' ' + defaultSuffix);
+  if (fileAnswers.empty()) return {};
+  QString name = fileAnswers.front();
+  fileAnswers.pop_front();
+  return name;
+}
+
 }  // namespace tarvio

@@ -10,8 +10,9 @@
 
 namespace tarvio {
 
-// Keeps every line, message, question and status text; answers questions from
-// a script (Yes when the script is empty). Used by tests and the command line.
+// Keeps every line, message, question, file dialog and status text; answers
+// questions from a script (Yes when the script is empty) and file dialogs from
+// another (cancelled when it is empty). Used by tests and the command line.
 class RecordingFeedback : public Feedback {
  public:
   void SetStatus(int panel, const QString& text) override;
@@ -21,6 +22,8 @@ class RecordingFeedback : public Feedback {
   bool Ask(const QString& title, const QString& text) override;
   void SetEnabled(const QString& control, bool enabled) override;
   void SetLabel(const QString& label, const QString& text, const QString& color = {}) override;
+  QString AskOpenFileName(const QString& filter, const QString& defaultSuffix) override;
+  QString AskSaveFileName(const QString& filter, const QString& defaultSuffix) override;
 
   QStringList& Lines(Memo memo) { return memos[static_cast<int>(memo)]; }
   QString Status(int panel) const { return status.value(panel); }
@@ -31,6 +34,12 @@ class RecordingFeedback : public Feedback {
   QStringList messages;
   QStringList questions;  // "title: text"
   std::deque<bool> answers;
+  // Every file dialog shown: "open *.orv orv", "save *.csv" (kind, filter and
+  // the default suffix when there is one).
+  QStringList fileDialogs;
+  // The names the file dialogs answer, in order; an empty script (or an empty
+  // name) is a cancelled dialog.
+  std::deque<QString> fileAnswers;
   QMap<QString, bool> enabled;
   QMap<QString, QString> labels;       // caption by label name
   QMap<QString, QString> labelColors;  // colour by label name
@@ -38,6 +47,10 @@ class RecordingFeedback : public Feedback {
   // Called for every line of Memo_current, message and question as it
   // happens (for example to echo it to stderr).
   std::function<void(const QString&)> echo;
+
+ private:
+  QString AnswerFileDialog(const QString& kind, const QString& filter,
+                           const QString& defaultSuffix);
 };
 
 }  // namespace tarvio

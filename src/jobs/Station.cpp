@@ -5,6 +5,8 @@ namespace tarvio {
 Station::Station(const Seams& s)
     : seams(s),
       tables(controls, s.feedback),
+      files(tables, s.feedback),
+      exports(tables, controls, s.feedback),
       decoder(tables, job, controls, s.clock, s.feedback, s.formats),
       port(Comm1, s.links, s.clock, s.feedback),
       mbus(Comm1, controls, s.clock, s.feedback, s.formats, s.platform),

@@ -12,7 +12,9 @@
 #include "mbus/MbusLink.h"
 #include "serial/PortControl.h"
 #include "serial/SerialPort.h"
+#include "table/DeviceFile.h"
 #include "table/DeviceTable.h"
+#include "table/Export.h"
 
 #include <memory>
 
@@ -42,6 +44,8 @@ class Station {
   Seams seams;
   Controls controls;
   DeviceTable tables;
+  DeviceFiles files;
+  Exports exports;
   BusJobState job;
   Decoder decoder;
   SerialPort Comm1;

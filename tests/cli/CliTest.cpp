@@ -1,10 +1,14 @@
 #include "cli/Cli.h"
+#include "core/Text.h"
 #include "support/Application.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,11 +21,11 @@ struct Result {
   QString err;
 };
 
-Result RunCli(const QStringList& args) {
+Result RunCli(const QStringList& args, QString in = {}) {
   test::EnsureApplication();  // the simulated link's timers want one
   QString out, err;
-  QTextStream outStream(&out), errStream(&err);
-  const int code = cli::Run(args, outStream, errStream);
+  QTextStream inStream(&in), outStream(&out), errStream(&err);
+  const int code = cli::Run(args, inStream, outStream, errStream);
   return {code, out, err};
 }
 
@@ -250,6 +254,134 @@ TEST(Cli, ScanRefusalsAndAPortThatWillNotOpen) {
       RunCli({"--network", "/nonexistent/net.json", "scan", "--from", "1", "--to", "2"});
   EXPECT_EQ(badNetwork.code, 1);
   EXPECT_TRUE(badNetwork.err.contains("/nonexistent/net.json"));
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+TEST(Cli, OrvWriteAndDumpCarryRecordsThroughTheFileLayout) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("devices.orv");
+  const Result written = RunCli(
+      {"orv", "write", path},
+      QString::fromUtf8(R"([{"ID":"123456789","Address":"5","Measuring":"Hot Water","MFR":"ABC",)"
+                        R"("Description":"Zähler €","Value":"12.5"},{"Address":"7"},{}])"));
+  ASSERT_EQ(written.code, 0) << written.err.toStdString();
+  EXPECT_TRUE(written.out.isEmpty());
+  EXPECT_TRUE(written.err.contains("Data saved to file successfully"));
+  const QByteArray bytes = ReadAll(path);
+  ASSERT_EQ(bytes.size(), 3 * 328);
+  EXPECT_EQ(bytes.mid(77, 9), QByteArray("\x08Z\xE4hler \x80"));
+
+  const Result dumped = RunCli({"orv", "dump", path});
+  ASSERT_EQ(dumped.code, 0) << dumped.err.toStdString();
+  const auto record = [](const char* id, const char* address, const char* measuring,
+                         const char* mfr, const QString& description) {
+    return QJsonObject{{"ID", id},
+                       {"Address", address},
+                       {"Measuring", measuring},
+                       {"MFR", mfr},
+                       {"Description", description}};
+  };
+  EXPECT_EQ(QJsonDocument::fromJson(dumped.out.toUtf8()).array(),
+            (QJsonArray{record("12345678", "5", "Hot Water", "ABC", QString::fromUtf8("Zähler €")),
+                        record("", "7", "", "", ""), record("", "", "", "", "")}));
+
+  // Files without a whole record dump as an empty array; a missing one fails.
+  for (const qsizetype size : {0, 327}) {
+    QFile file(dir.filePath("short.orv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(size, '\x07'));
+    file.close();
+    const Result r = RunCli({"orv", "dump", file.fileName()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "[]\n");
+  }
+  const Result missing = RunCli({"orv", "dump", dir.filePath("missing.orv")});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_TRUE(missing.out.isEmpty());
+  EXPECT_TRUE(missing.err.contains("missing.orv"));
+
+  const Result blocked = RunCli({"orv", "write", path + "/inside.orv"}, "[{}]");
+  EXPECT_EQ(blocked.code, 1);
+  EXPECT_TRUE(blocked.err.contains("Can not create file, may be you dont have write permissions"));
+}
+
+TEST(Cli, OrvAndExportRefusals) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("new.orv");
+  for (const char* input : {"", "not json", R"({"ID":"1"})", "[1]", R"([{"ID":12345678}])",
+                            R"([{"ID":"1"},{"Address":null}])"}) {
+    const Result r = RunCli({"orv", "write", path}, input);
+    EXPECT_EQ(r.code, 2) << input;
+    EXPECT_EQ(r.err.count('\n'), 1) << input;
+  }
+  EXPECT_FALSE(QFileInfo::exists(path));
+  for (const QStringList& bad :
+       {QStringList{"orv", "dump"},
+        {"orv", "read", path},
+        {"scan", "--from", "1", "--to", "2", "--export", "a.csv", "--separator", ";;"},
+        {"scan", "--from", "1", "--to", "2", "--separator", ","},
+        {"read", "--addresses", "5", "--export", ""},
+        {"read", "--addresses", "5", "--orv", path}}) {
+    const Result r = RunCli(bad);
+    EXPECT_EQ(r.code, 2) << bad.join(' ').toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+  }
+  const Result missing = RunCli({"read", "--orv", dir.filePath("missing.orv")});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_TRUE(missing.err.contains("missing.orv"));
+  EXPECT_FALSE(missing.err.contains("Serial port opened"));
+}
+
+TEST(Cli, ReadOrvReadsEveryRowOfTheFileAndExportsTheTable) {
+  QTemporaryDir dir;
+  const QString orv = dir.filePath("devices.orv");
+  ASSERT_EQ(RunCli({"orv", "write", orv},
+                   R"([{"Address":"5","Description":"boiler"},{"Address":"4"},{"Address":"7"}])")
+                .code,
+            0);
+  const QString csv = dir.filePath("devices.csv");
+  const Result r = RunCli({"--port", "SIM", "--baud", "9600", "--delay", "300", "read", "--orv",
+                           orv, "--export", csv, "--separator", ","});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0]["Description"].toString(), "boiler");
+  EXPECT_EQ(rows[0]["Measuring"].toString(), "Hot Water");
+  EXPECT_FALSE(rows[0]["Value"].toString().isEmpty());
+  EXPECT_EQ(rows[1]["Value"].toString(), "");  // nobody at 4
+  EXPECT_FALSE(rows[2]["Pulses"].toString().isEmpty());
+  EXPECT_TRUE(r.err.contains("Reading device with primary address 7"));
+
+  // The export holds the header line and the rows the job filled.
+  const QStringList headers = {"ID",     "Address",     "Measuring", "Value", "Unit",
+                               "MFR",    "Description", "Time",      "Date",  "Type",
+                               "Pulses", "Pulse width", "Battery"};
+  QStringList expected = {headers.join(',') + ','};
+  for (const QJsonValue& row : rows) {
+    QString line;
+    for (const QString& header : headers) line += row[header].toString() + ',';
+    expected.append(line);
+  }
+  EXPECT_EQ(FromCp1252(ReadAll(csv)), expected.join("\r\n") + "\r\n");
+}
+
+TEST(Cli, ScanExportsWithAnEmptySeparatorWithoutAsking) {
+  QTemporaryDir dir;
+  const QString csv = dir.filePath("scan.csv");
+  const Result r = RunCli({"--port", "SIM", "--baud", "9600", "--delay", "300", "scan", "--from",
+                           "4", "--to", "5", "--export", csv, "--separator", ""});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains("Export confirmation"));
+  const QList<QByteArray> lines = ReadAll(csv).split('\n');
+  ASSERT_EQ(lines.size(), 3);  // two lines and nothing after the last CR LF
+  EXPECT_EQ(lines[0],
+            "IDAddressMeasuringValueUnitMFRDescriptionTimeDateTypePulsesPulse widthBattery\r");
+  EXPECT_TRUE(lines[1].contains("5Hot Water")) << lines[1].toStdString();
+  EXPECT_EQ(lines[2], "");
 }
 
 TEST(Cli, TheProgramWritesOnlyTheResultToStdout) {

@@ -51,11 +51,11 @@ struct ScanResult {
 
 ScanResult Scan(const QString& port, int from, int to) {
   test::EnsureApplication();  // the termios link's notifier wants one
-  QString out, err;
-  QTextStream o(&out), e(&err);
+  QString in, out, err;
+  QTextStream i(&in), o(&out), e(&err);
   const int code = cli::Run({"--port", port, "--baud", "9600", "--parity", "None", "--delay", "300",
                              "scan", "--from", QString::number(from), "--to", QString::number(to)},
-                            o, e);
+                            i, o, e);
   ScanResult result{code, {}, err};
   for (const QJsonValue& device : QJsonDocument::fromJson(out.toUtf8()).array()) {
     result.addresses << device["Address"].toString();
