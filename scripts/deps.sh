@@ -2,8 +2,10 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 
+# The window runs its tests offscreen (qt6-qpa-plugins) in DejaVu Sans, which
+# stands in for the window's own font.
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
-          libgl-dev libgtest-dev libgmock-dev clang-format)
+          qt6-qpa-plugins fonts-dejavu-core libgl-dev libgtest-dev libgmock-dev clang-format)
 
 missing=()
 for p in "${packages[@]}"; do

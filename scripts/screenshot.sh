@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds Tarvio (Release) and saves a picture of its window, started on the
+# simulated bus with the port open, as docs/screenshots/main.png (or the file
+# given). The window draws itself offscreen and grabs its own picture, so no
+# display or X server is needed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIO_TESTS=OFF >&2
+cmake --build build/release --target tarvio >&2
+
+out="${1:-docs/screenshots/main.png}"
+mkdir -p "$(dirname "$out")"
+# An empty program folder: the picture shows a first start.
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+QT_QPA_PLATFORM=offscreen TARVIO_HOME="$home" \
+  build/release/src/app/tarvio --simulate --screenshot "$out"
+echo "$out"

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/FormResizer.h"
+#include "app/settings/Settings.h"
+#include "table/StringGrid.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+
+namespace tarvio {
+class Station;
+}
+
+namespace tarvio::app {
+
+class DeviceGrid;
+class TForm5;
+class WindowFeedback;
+
+// The main window: a thin view of a Station. Its widgets show and edit the
+// station's values, and its handlers are short calls into the station; every
+// handler that calls into the core shows a tarvio::Error in a message box
+// instead of letting it escape.
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Builds the window on the real clock, the system's formats and the
+  // program's folder, with the simulated bus under the port name "SIM".
+  // FormCreate then starts it.
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The start: headers, the resizer's reference, the settings into the
+  // controls, the first tab, and the port opened when the settings say so.
+  void FormCreate(const Settings& settings);
+
+  Ui::TForm1& ui() { return *ui_; }
+  Station& station();
+  WindowFeedback& feedback();
+  TForm5& about() { return *about_; }
+  DeviceGrid& deviceGrid() { return *deviceGrid_; }
+
+  // The settings into the controls, and the controls' values as settings
+  // (with the current device-table file as "LastFile").
+  void ApplySettings(const Settings& settings);
+  Settings CollectSettings() const;
+
+  // Ends the program as the window's close box does, but also when a box is
+  // open, and without asking anything (the system asked the program to end).
+  void CloseOnRequest();
+
+  // Handlers.
+  void BitBtn3Click();   // connect to the port, or disconnect
+  void BitBtn5Click();   // close after confirmation
+  void BitBtn6Click();   // the user manual
+  void BitBtn7Click();   // the About box
+  void BitBtn11Click();  // the telegram log
+  void BitBtn26Click();  // "Clear log"
+  void Timer_timeTimer();
+  void Check_typeClick();
+  void Check_type2Click();
+  void Edit_delayChange();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Services;
+
+  void SetUpControls();
+  void SetUpGrids();
+  void Connect();
+  // Runs a handler under the general error handler, then shows the values the
+  // core may have changed.
+  void Guard(const std::function<void()>& handler);
+  void SyncToCore();
+  void SyncFromCore();
+  void OpenDocument(const QString& name);
+
+  std::unique_ptr<Ui::TForm1> ui_;
+  std::unique_ptr<Services> services_;
+  DeviceGrid* deviceGrid_ = nullptr;
+  TForm5* about_ = nullptr;
+  QTimer Timer_time;
+  FormResizer FormResizer1;
+  // The concentrator's entry table, shown on the hidden tab until the
+  // concentrator's own code owns it.
+  StringGrid entries_{8, 2};
+};
+
+}  // namespace tarvio::app

@@ -1,0 +1,61 @@
+#include "app/Application.h"
+#include "app/SignalBridge.h"
+#include "app/TForm1.h"
+#include "jobs/Station.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  using namespace tarvio;
+  // Before anything else, so that an early request to end is kept for the
+  // window.
+  app::SignalBridge::Install();
+  QApplication application(argc, argv);
+  app::SetUpApplication(application);
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Tarvio: M-Bus master");
+  parser.addHelpOption();
+  const QCommandLineOption simulate(
+      "simulate", "Select the simulated bus \"SIM\" at 2400 Bd and open it at start.");
+  const QCommandLineOption screenshot(
+      "screenshot", "Save a picture of the window, once it has started, as FILE (PNG) and end.",
+      "FILE");
+  parser.addOption(simulate);
+  parser.addOption(screenshot);
+  parser.process(application);
+
+  // The settings file will be read here; until then every start is a first
+  // start.
+  Settings settings;
+  if (parser.isSet(simulate)) {
+    settings.comPort.Name = "SIM";
+    settings.comPort.Speed = "2400";
+  }
+  app::TForm1 window;
+  window.FormCreate(settings);
+  if (parser.isSet(simulate) && !window.station().port.Port_open) window.BitBtn3Click();
+  window.show();
+
+  app::SignalBridge bridge([&window] { window.CloseOnRequest(); });
+
+  int status = 0;
+  if (parser.isSet(screenshot)) {
+    const QString file = parser.value(screenshot);
+    // Give the window time to lay itself out and paint once. Whatever the
+    // picture should show beyond the start (a search, say) runs here first.
+    QTimer::singleShot(500, &window, [&window, &status, file] {
+      if (!window.grab().save(file, "PNG")) {
+        std::fprintf(stderr, "tarvio: cannot write %s\n", qPrintable(file));
+        status = 1;
+      }
+      window.CloseOnRequest();
+    });
+  }
+  const int loop = application.exec();
+  return status != 0 ? status : loop;
+}
