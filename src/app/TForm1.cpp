@@ -194,6 +194,37 @@ void TForm1::Connect() {
     connect(button, &QPushButton::clicked, this,
             [this, &tables, handler = handler] { Guard([&] { (tables.*handler)(); }); });
   }
+  // The bus jobs, the device-table files and the exports: each button is one
+  // call into the core.
+  SearchReadJob& search = station().search;
+  const std::pair<QPushButton*, void (SearchReadJob::*)()> jobButtons[] = {
+      {ui.Butt_search, &SearchReadJob::Butt_searchClick},
+      {ui.Butt_read, &SearchReadJob::Butt_readClick},
+      {ui.BitBtn10, &SearchReadJob::BitBtn10Click},
+      {ui.BitBtn16, &SearchReadJob::BitBtn16Click},
+      {ui.BitBtn8, &SearchReadJob::BitBtn16Click},  // the toolbar's "Read all checked"
+  };
+  for (const auto& [button, handler] : jobButtons) {
+    connect(button, &QPushButton::clicked, this,
+            [this, &search, handler = handler] { Guard([&] { (search.*handler)(); }); });
+  }
+  DeviceFiles& files = station().files;
+  const std::pair<QPushButton*, void (DeviceFiles::*)()> fileButtons[] = {
+      {ui.BitBtn2, &DeviceFiles::Open2Click},
+      {ui.BitBtn14, &DeviceFiles::BitBtn14Click},
+      {ui.BitBtn15, &DeviceFiles::BitBtn15Click},
+      {ui.BitBtn23, &DeviceFiles::BitBtn23Click},
+  };
+  for (const auto& [button, handler] : fileButtons) {
+    connect(button, &QPushButton::clicked, this,
+            [this, &files, handler = handler] { Guard([&] { (files.*handler)(); }); });
+  }
+  Exports& exports = station().exports;
+  connect(ui.BitBtn4, &QPushButton::clicked, this,
+          [this, &exports] { Guard([&] { exports.BitBtn4Click(); }); });
+  connect(ui.BitBtn61, &QPushButton::clicked, this,
+          [this, &exports] { Guard([&] { exports.BitBtn61Click(); }); });
+  connect(ui.BitBtn9, &QPushButton::clicked, this, &TForm1::BitBtn9Click);
 
   // Check boxes run their handlers whenever their state changes, also when
   // the program sets them.
@@ -398,6 +429,15 @@ void TForm1::BitBtn11Click() {
 
 void TForm1::BitBtn7Click() {
   about_->ShowModeless();
+}
+
+void TForm1::BitBtn9Click() {
+  // On the first tab the toolbar exports the device table. On the other tabs
+  // it exports the concentrator's entry table, which comes with the
+  // concentrator's own functions.
+  if (ui_->PageControl1->currentWidget() == ui_->TabSheet1) {
+    Guard([this] { station().exports.BitBtn4Click(); });
+  }
 }
 
 void TForm1::BitBtn26Click() {

@@ -62,6 +62,7 @@ class TForm1 : public QMainWindow {
   void BitBtn5Click();   // close after confirmation
   void BitBtn6Click();   // the user manual
   void BitBtn7Click();   // the About box
+  void BitBtn9Click();   // the toolbar's export
   void BitBtn11Click();  // the telegram log
   void BitBtn26Click();  // "Clear log"
   void Timer_timeTimer();

@@ -1,10 +1,15 @@
 #include "app/Application.h"
 #include "app/SignalBridge.h"
 #include "app/TForm1.h"
+#include "app/UpDown.h"
+#include "app/WindowFeedback.h"
 #include "jobs/Station.h"
+#include "ui_TForm1.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -46,15 +51,31 @@ int main(int argc, char** argv) {
   int status = 0;
   if (parser.isSet(screenshot)) {
     const QString file = parser.value(screenshot);
-    // Give the window time to lay itself out and paint once. Whatever the
-    // picture should show beyond the start (a search, say) runs here first.
-    QTimer::singleShot(500, &window, [&window, &status, file] {
+    const auto grab = [&window, &status, file] {
       if (!window.grab().save(file, "PNG")) {
         std::fprintf(stderr, "tarvio: cannot write %s\n", qPrintable(file));
         status = 1;
       }
       window.CloseOnRequest();
-    });
+    };
+    if (window.station().port.Port_open) {
+      // The picture shows the simulated bus after a search of its addresses:
+      // the question is answered Yes, the response delay leaves time for the
+      // counters' long replies, and the picture is taken when the search ends.
+      window.feedback().answer = [](const QMessageBox&) { return QMessageBox::Yes; };
+      window.ui().UD_delay->setPosition(700);
+      window.ui().Butt_search->click();
+      auto* poll = new QTimer(&window);
+      QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, grab] {
+        if (window.station().Timer_UART->IsRunning()) return;
+        poll->stop();
+        grab();
+      });
+      poll->start(100);
+    } else {
+      // Give the window time to lay itself out and paint once.
+      QTimer::singleShot(500, &window, grab);
+    }
   }
   const int loop = application.exec();
   return status != 0 ? status : loop;

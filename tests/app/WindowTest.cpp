@@ -212,6 +212,44 @@ TEST_F(WindowTest, ConnectButtonOpensTheSimulatedBusAndASecondClickClosesIt) {
   EXPECT_TRUE(ui().Memo_current->toPlainText().isEmpty());
 }
 
+TEST_F(WindowTest, SearchAndReadTheSimulatedBusFromTheButtons) {
+  ui().Combo_com_name->setEditText("SIM");
+  ui().Combo_com_speed->setEditText("9600");
+  QTest::mouseClick(ui().BitBtn3, Qt::LeftButton);
+  ASSERT_TRUE(station().port.Port_open);
+  // The counters' long replies take about 140 ms at 9600 Bd.
+  ui().UD_delay->setPosition(300);
+  ui().Edit_count->setText("8");
+
+  answers.push_back(QMessageBox::Yes);  // "Search confirmation"
+  QTest::mouseClick(ui().Butt_search, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !station().Timer_UART->IsRunning(); }, 15000));
+  EXPECT_EQ(boxes,
+            QStringList{"Search confirmation|This will clear devices in the table, are you sure?"});
+  EXPECT_EQ(ui().StatusBar1->PanelText(kPanelBus), "Total devices found = 5");
+
+  // The view shows what the search appended.
+  const QAbstractItemModel& devices = *ui().Grid_devices->model();
+  ASSERT_EQ(devices.rowCount(), 5);
+  QStringList addresses;
+  for (int row = 0; row < devices.rowCount(); ++row) {
+    addresses << devices.index(row, kColAddress).data().toString();
+  }
+  EXPECT_EQ(addresses, (QStringList{"1", "2", "5", "7", "8"}));
+
+  QTest::mouseClick(ui().BitBtn1, Qt::LeftButton);  // "Select All"
+  QTest::mouseClick(ui().BitBtn8, Qt::LeftButton);  // the toolbar's "Read all checked"
+  ASSERT_TRUE(WaitFor([&] { return !station().Timer_UART->IsRunning(); }, 15000));
+  for (int row = 0; row < devices.rowCount(); ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_FALSE(devices.index(row, kColValue).data().toString().isEmpty());
+    EXPECT_FALSE(devices.index(row, kColUnit).data().toString().isEmpty());
+    EXPECT_FALSE(devices.index(row, kColTime).data().toString().isEmpty());
+    EXPECT_FALSE(devices.index(row, kColDate).data().toString().isEmpty());
+  }
+  EXPECT_TRUE(ui().Memo_current->toPlainText().contains("Reading device with primary address 8"));
+}
+
 TEST_F(WindowTest, ErrorsOfTheCoreEndUpInAMessageBox) {
   ui().Combo_com_name->setEditText("SIM");
   ui().Combo_com_speed->setEditText("fast");
