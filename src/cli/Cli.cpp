@@ -157,6 +157,26 @@ class NoPorts : public LinkFactory {
   std::unique_ptr<SerialLink> Create(const QString&) override { return nullptr; }
 };
 
+// A station with no port of its own: the bytes given on the command line are
+// what the reply check finds waiting, at the time given.
+struct ReplayStation {
+  ReplayStation(const QByteArray& received, const QDateTime& now)
+      : clock(now),
+        platform(QString{}),
+        station({clock, clock, feedback, formats, platform, links}) {
+    auto link = std::make_unique<MemoryLink>();
+    link->input = received;
+    station.Comm1.Open(std::move(link), "received bytes");
+  }
+
+  FakeClock clock;
+  RecordingFeedback feedback;
+  SystemFormats formats;
+  FolderPlatform platform;
+  NoPorts links;
+  Station station;
+};
+
 int Check(const QStringList& args, QTextStream& out) {
   std::optional<bool> expectAck;
   bool addressing = false;
@@ -177,15 +197,9 @@ int Check(const QStringList& args, QTextStream& out) {
   const std::optional<QByteArray> received = ParseHexArgs(hex, &error);
   if (!received) throw Usage{error};
 
-  FakeClock clock;
-  RecordingFeedback feedback;
-  FixedFormats formats;
-  FolderPlatform platform(QString{});
-  NoPorts links;
-  Station station({clock, clock, feedback, formats, platform, links});
-  auto link = std::make_unique<MemoryLink>();
-  link->input = *received;
-  station.Comm1.Open(std::move(link), "received bytes");
+  ReplayStation replay(*received, QDateTime::currentDateTime());
+  Station& station = replay.station;
+  RecordingFeedback& feedback = replay.feedback;
 
   QJsonValue reply;  // null unless a valid frame was handed on
   const auto decode = station.mbus.DecodeReply;
@@ -390,15 +404,9 @@ int Decode(const QStringList& args, QTextStream& out) {
   const std::optional<QByteArray> received = ParseHexArgs(hex, &error);
   if (!received) throw Usage{error};
 
-  FakeClock clock(options.now);
-  RecordingFeedback feedback;
-  SystemFormats formats;
-  FolderPlatform platform(QString{});
-  NoPorts links;
-  Station station({clock, clock, feedback, formats, platform, links});
-  auto link = std::make_unique<MemoryLink>();
-  link->input = *received;
-  station.Comm1.Open(std::move(link), "received bytes");
+  ReplayStation replay(*received, options.now);
+  Station& station = replay.station;
+  RecordingFeedback& feedback = replay.feedback;
   station.controls.Check_type = options.velmora;
   station.controls.UD_digits = options.digits;
   station.job.Send_phase = true;

@@ -13,14 +13,6 @@ constexpr std::array<char16_t, 32> kHigh = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-int HexDigit(QChar c) {
-  const char16_t u = c.unicode();
-  if (u >= '0' && u <= '9') return u - '0';
-  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-  return -1;
-}
-
 QString Hex(const QByteArray& bytes, char before, char between) {
   static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
   const qsizetype n = bytes.size();
@@ -93,8 +85,8 @@ std::optional<QByteArray> ParseHexArgs(const QStringList& args, QString* error) 
         return std::nullopt;
       }
       for (qsizetype i = 0; i < word.size(); i += 2) {
-        const int hi = HexDigit(word[i]);
-        const int lo = HexDigit(word[i + 1]);
+        const int hi = HexDigitValue(word[i]);
+        const int lo = HexDigitValue(word[i + 1]);
         if (hi < 0 || lo < 0) {
           if (error) *error = QStringLiteral("'%1' is not a sequence of hex byte pairs").arg(word);
           return std::nullopt;

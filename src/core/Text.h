@@ -12,6 +12,15 @@ namespace tarvio {
 QByteArray ToCp1252(const QString& text);  // unmappable characters become '?'
 QString FromCp1252(const QByteArray& bytes);
 
+// The value of a hexadecimal digit (either case), or -1.
+inline int HexDigitValue(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= '0' && u <= '9') return u - '0';
+  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+  return -1;
+}
+
 // " 10 5B 05 60 16": every byte as a space and two upper-case hex digits.
 QString HexSpaced(const QByteArray& bytes);
 // "10 5B 05 60 16": upper-case hex bytes separated by single spaces.

@@ -1,5 +1,6 @@
 #include "decode/Decoder.h"
 
+#include "core/Text.h"
 #include "decode/Dictionaries.h"
 
 #include <algorithm>
@@ -14,18 +15,10 @@ namespace {
 constexpr int kFirstDif = 38;
 constexpr int kFirstRecord = 40;
 
-int HexDigit(QChar c) {
-  const char16_t u = c.unicode();
-  if (u >= '0' && u <= '9') return u - '0';
-  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-  return -1;
-}
-
 bool IsHex(QStringView text) {
   if (text.isEmpty()) return false;
   for (QChar c : text) {
-    if (HexDigit(c) < 0) return false;
+    if (HexDigitValue(c) < 0) return false;
   }
   return true;
 }
@@ -40,8 +33,8 @@ QString Byte(const QString& reply, int k) {
 // when the text ends before it or they are not hexadecimal digits.
 int ByteAt(QStringView text, qsizetype at) {
   if (at < 0 || at + 2 > text.size()) return -1;
-  const int high = HexDigit(text[at]);
-  const int low = HexDigit(text[at + 1]);
+  const int high = HexDigitValue(text[at]);
+  const int low = HexDigitValue(text[at + 1]);
   return (high < 0 || low < 0) ? -1 : high * 16 + low;
 }
 
@@ -149,7 +142,7 @@ Decoder::Decoder(DeviceTable& tables, BusJobState& job, const Controls& controls
 std::optional<qint32> Decoder::HexToInt(QStringView text) {
   if (text.size() != 8 || !IsHex(text)) return std::nullopt;
   quint32 value = 0;
-  for (QChar c : text) value = value * 16 + quint32(HexDigit(c));
+  for (QChar c : text) value = value * 16 + quint32(HexDigitValue(c));
   return static_cast<qint32>(value);
 }
 

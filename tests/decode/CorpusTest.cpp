@@ -27,8 +27,9 @@ QByteArray FrameOf(const QString& path) {
   return ParseHexArgs({QString::fromLatin1(file.readAll())}).value_or(QByteArray());
 }
 
-// The <Value> of the first <DataRecord> of a decoding file.
-QString FirstValue(const QString& path) {
+// The text of an element (<Value>, <Unit>) of the first <DataRecord> of a
+// decoding file.
+QString FirstRecord(const QString& path, QStringView element) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   QXmlStreamReader xml(&file);
@@ -36,20 +37,7 @@ QString FirstValue(const QString& path) {
   while (!xml.atEnd()) {
     xml.readNext();
     if (xml.isStartElement() && xml.name() == u"DataRecord") inRecord = true;
-    if (inRecord && xml.isStartElement() && xml.name() == u"Value") return xml.readElementText();
-  }
-  return {};
-}
-
-QString FirstUnit(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QXmlStreamReader xml(&file);
-  bool inRecord = false;
-  while (!xml.atEnd()) {
-    xml.readNext();
-    if (xml.isStartElement() && xml.name() == u"DataRecord") inRecord = true;
-    if (inRecord && xml.isStartElement() && xml.name() == u"Unit") return xml.readElementText();
+    if (inRecord && xml.isStartElement() && xml.name() == element) return xml.readElementText();
   }
   return {};
 }
@@ -126,7 +114,7 @@ TEST(Corpus, FirstPlainValueAgreesWithTheLibrary) {
     }
     if (!FirstRecordIsPlainValue(frame)) continue;
     const QString base = dir.filePath(name.chopped(4));
-    const QString theirRaw = FirstValue(base + ".xml");
+    const QString theirRaw = FirstRecord(base + ".xml", u"Value");
 
     test::MemoryBench bench;
     MemoryLink& wire = bench.Open();
@@ -149,8 +137,8 @@ TEST(Corpus, FirstPlainValueAgreesWithTheLibrary) {
     }
     for (const BaseUnit& u : kBaseUnits) {
       if (unit != u.ours) continue;
-      const QString theirUnit = FirstUnit(base + ".norm.xml");
-      const double theirs = FirstValue(base + ".norm.xml").toDouble();
+      const QString theirUnit = FirstRecord(base + ".norm.xml", u"Unit");
+      const double theirs = FirstRecord(base + ".norm.xml", u"Value").toDouble();
       const double mine = value.toDouble() * u.factor;
       ++scaled;
       if (theirUnit != u.theirs ||
