@@ -9,6 +9,8 @@
 #include "app/TForm5.h"
 #include "app/UpDown.h"
 #include "app/WindowFeedback.h"
+#include "app/settings/Autostart.h"
+#include "app/settings/SettingsFile.h"
 #include "core/Errors.h"
 #include "core/Formats.h"
 #include "core/Platform.h"
@@ -33,6 +35,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 
 namespace tarvio::app {
 
@@ -230,6 +234,7 @@ void TForm1::Connect() {
   // the program sets them.
   connect(ui.Check_type, &QCheckBox::toggled, this, &TForm1::Check_typeClick);
   connect(ui.Check_type2, &QCheckBox::toggled, this, &TForm1::Check_type2Click);
+  connect(ui.Check_autostart, &QCheckBox::toggled, this, &TForm1::Check_autostartClick);
   connect(ui.rts_control, &QCheckBox::toggled, this,
           [&controls](bool on) { controls.rts_control = on; });
   connect(ui.Check_mbus_show, &QCheckBox::toggled, this,
@@ -256,15 +261,24 @@ void TForm1::Connect() {
   connect(&Timer_time, &QTimer::timeout, this, &TForm1::Timer_timeTimer);
 }
 
-void TForm1::FormCreate(const Settings& settings) {
+void TForm1::FormCreate(const StartOptions& options) {
   Ui::TForm1& ui = *ui_;
+  settingsFile_ = options.settingsFile;
+  writePortSettings_ = !options.simulate;
+
+  // 1, 5. The station was built a moment ago: the port is closed, no
+  // device-table file is loaded, every job flag, address flag and check mark
+  // is clear and the reading row is the first. Nothing to reset.
+  // 2. The panel widths were set with the status bar (SetUpControls).
   ui.StatusBar1->SetPanelText(kPanelPort, "COM is closed");
+  // 3.
   ui.Memo_log->clear();
+  // 4.
   station().tables.WriteHeaders();
   entries_.SetRow(0, kEntryHeaders);
   entries_.SetRowCount(2);
 
-  // The explanation on the Counters Data tab was laid out for a narrower
+  // 6. The explanation on the Counters Data tab was laid out for a narrower
   // font than most systems have; where it would run off the tab, its letters
   // are set closer.
   const int tabWidth = ui.PageControl1->width() - 2 * kTabMargin;
@@ -282,23 +296,62 @@ void TForm1::FormCreate(const Settings& settings) {
   ui.Combo_com_name->addItems(AvailablePortNames());
   ui.Combo_com_name->addItem("SIM");
 
+  // 7. Files are found by their full paths; the current folder stays as it is.
+  // 8, 9. Without a settings file (its folder cannot be written) nothing is
+  // read and nothing will be saved. The controls then show what a first
+  // start shows rather than their bare layout (no port name, no separator,
+  // 100 ms): a program that can run, with nothing opened or loaded.
+  std::optional<Settings> stored;
+  if (EnsureSettingsFile(settingsFile_)) stored = LoadSettings(settingsFile_);
+  settingsRead_ = stored.has_value();
+  Settings settings = stored.value_or(Settings{});
+  if (options.simulate) {
+    settings.comPort.Name = "SIM";
+    settings.comPort.Speed = "2400";
+  }
   ApplySettings(settings);
+  // 10. UD_delay retimed the bus timers through Edit_delayChange; the other
+  // values reach the core here.
   SyncToCore();
+  // 11. Checking the switches runs their handlers, which enable the counter
+  // boxes; unchecked they stay as laid out.
   const bool velmora = ui.Check_velmoratype->isChecked();
   ui.Check_type->setChecked(velmora);
   ui.Check_type2->setChecked(velmora);
+  // 12.
   ui.PageControl1->setCurrentWidget(ui.TabSheet1);
-  if (ui.CheckBox2->isChecked()) BitBtn3Click();
+  // 13.
+  if (ui.CheckBox2->isChecked() || options.simulate) BitBtn3Click();
+  // 14. "Select All" also when nothing was loaded.
   if (ui.Check_autoload->isChecked()) {
-    Guard([&] {
-      station().files.LoadLastFile(settings.other.LastFile);
-      // An automatically loaded table starts with every row checked.
-      station().tables.BitBtn1Click();
-    });
+    Guard([&] { station().files.LoadLastFile(settings.other.LastFile); });
+    Guard([&] { station().tables.BitBtn1Click(); });
   }
 
   Timer_timeTimer();
   Timer_time.start();
+}
+
+bool TForm1::FormClose() {
+  // 1. Files are found by their full paths.
+  // 2. Settings that were never read are not written either: the controls
+  // hold no choice of the user's that the file lacks.
+  const bool save = settingsRead_ && EnsureSettingsFile(settingsFile_);
+  // 3. A failed save keeps the window and the port as they are.
+  if (save) {
+    try {
+      SaveSettings(settingsFile_, CollectSettings(), writePortSettings_);
+    } catch (const Error& error) {
+      if (!endingOnRequest_) {
+        feedback().ShowError(error.Text());
+        return false;
+      }
+      std::fprintf(stderr, "tarvio: %s\n", qPrintable(error.Text()));
+    }
+  }
+  // 4.
+  if (station().port.Port_open) BitBtn3Click();
+  return true;
 }
 
 void TForm1::ApplySettings(const Settings& s) {
@@ -308,11 +361,12 @@ void TForm1::ApplySettings(const Settings& s) {
   ui.Combo_com_parity->setEditText(s.comPort.Parity);
   ui.Combo_com_bits->setEditText(s.comPort.DataBits);
   ui.Combo_com_stop->setEditText(s.comPort.StopBits);
+  // A failed conversion is reported and the field keeps what it showed; the
+  // keys after it are still read.
   Guard([&] {
-    bool ok = false;
-    const int timeout = s.comPort.Timeout.trimmed().toInt(&ok);
-    if (!ok) throw ConversionError(s.comPort.Timeout);
-    ui.UD_timeout->setPosition(timeout);
+    const std::optional<int> timeout = IniFile::ParseInteger(s.comPort.Timeout);
+    if (!timeout) throw ConversionError(s.comPort.Timeout);
+    ui.UD_timeout->setPosition(*timeout);
   });
   ui.rts_control->setChecked(s.comPort.RTS);
   ui.CheckBox2->setChecked(s.comPort.AutoOpen);
@@ -413,18 +467,20 @@ void TForm1::BitBtn5Click() {
   }
 }
 
-void TForm1::OpenDocument(const QString& name) {
+void TForm1::OpenDocument(const QString& folder, const QString& name) {
   // A missing document, or one that no program opens, is not reported.
-  const QString path = QDir(station().seams.platform.ProgramFolder()).filePath(name);
+  const QString path = QDir(folder).filePath(name);
   if (QFileInfo::exists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void TForm1::BitBtn6Click() {
-  OpenDocument("UsrMan.pdf");
+  // Installed with the program.
+  OpenDocument(station().seams.platform.ExecutableFolder(), "UsrMan.pdf");
 }
 
 void TForm1::BitBtn11Click() {
-  OpenDocument("log.txt");
+  // Beside the settings file.
+  OpenDocument(station().seams.platform.ProgramFolder(), "log.txt");
 }
 
 void TForm1::BitBtn7Click() {
@@ -464,11 +520,29 @@ void TForm1::Check_type2Click() {
   ui_->Check_type->setChecked(ui_->Check_type2->isChecked());
 }
 
+void TForm1::Check_autostartClick() {
+  Guard([this] {
+    if (ui_->Check_autostart->isChecked()) {
+      // The box keeps its new state when the entry cannot be written.
+      if (!WriteAutostart(kAutostartName, QCoreApplication::applicationFilePath())) {
+        throw Error(QStringLiteral("Failed to set data for '%1'").arg(kAutostartName));
+      }
+    } else {
+      DeleteAutostart(kAutostartName);
+    }
+  });
+}
+
 void TForm1::Edit_delayChange() {
+  // The bus timers Timer_UART and Timer_select: a running one starts its wait
+  // again with the new interval, a stopped one only takes it. Timer_program
+  // joins them with batch programming; Timer_auto takes the delay when its
+  // jobs start.
   Guard([this] { station().SetResponseDelay(ui_->UD_delay->position()); });
 }
 
 void TForm1::CloseOnRequest() {
+  endingOnRequest_ = true;
   feedback().SuppressDialogs();
   // Each open box returns as if dismissed; the handler that opened it then
   // finishes without showing another.
@@ -485,8 +559,10 @@ void TForm1::CloseOnRequest() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  // The settings are written here once they have a file.
-  if (station().port.Port_open) BitBtn3Click();
+  if (!FormClose()) {
+    event->ignore();
+    return;
+  }
   about_->hide();
   Timer_time.stop();
   event->accept();

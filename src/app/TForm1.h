@@ -38,9 +38,24 @@ class TForm1 : public QMainWindow {
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // The start: headers, the resizer's reference, the settings into the
-  // controls, the first tab, and the port opened when the settings say so.
-  void FormCreate(const Settings& settings);
+  struct StartOptions {
+    // Read once by FormCreate, written once by FormClose.
+    QString settingsFile;
+    // A demonstration on the simulated bus: the port controls show "SIM" at
+    // 2400 Bd instead of the stored port, the port is opened at start, and
+    // the close leaves the stored "Com port" keys alone.
+    bool simulate = false;
+  };
+
+  // The start: job state, status bar, headers, the resizer's reference; the
+  // settings file into the controls; the bus timers, the counters switches,
+  // the first tab; then the port opened and the last device-table file
+  // loaded when the settings say so.
+  void FormCreate(const StartOptions& options);
+  // The close, whatever closed the window: the controls into the settings
+  // file, then the port closed. False, with the window to stay open, when the
+  // settings could not be written.
+  bool FormClose();
 
   Ui::TForm1& ui() { return *ui_; }
   Station& station();
@@ -68,6 +83,7 @@ class TForm1 : public QMainWindow {
   void Timer_timeTimer();
   void Check_typeClick();
   void Check_type2Click();
+  void Check_autostartClick();
   void Edit_delayChange();
 
  protected:
@@ -85,7 +101,7 @@ class TForm1 : public QMainWindow {
   void Guard(const std::function<void()>& handler);
   void SyncToCore();
   void SyncFromCore();
-  void OpenDocument(const QString& name);
+  void OpenDocument(const QString& folder, const QString& name);
 
   std::unique_ptr<Ui::TForm1> ui_;
   std::unique_ptr<Services> services_;
@@ -96,6 +112,14 @@ class TForm1 : public QMainWindow {
   // The concentrator's entry table, shown on the hidden tab until the
   // concentrator's own code owns it.
   StringGrid entries_{8, 2};
+
+  QString settingsFile_;
+  // The settings file was read at start; only then is it written at close.
+  bool settingsRead_ = false;
+  bool writePortSettings_ = true;
+  // The system asked the program to end: it ends even when the settings
+  // cannot be written.
+  bool endingOnRequest_ = false;
 };
 
 }  // namespace tarvio::app

@@ -3,11 +3,13 @@
 #include "app/TForm1.h"
 #include "app/UpDown.h"
 #include "app/WindowFeedback.h"
+#include "app/settings/SettingsFile.h"
 #include "jobs/Station.h"
 #include "ui_TForm1.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -26,7 +28,9 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription("Tarvio: M-Bus master");
   parser.addHelpOption();
   const QCommandLineOption simulate(
-      "simulate", "Select the simulated bus \"SIM\" at 2400 Bd and open it at start.");
+      "simulate",
+      "Select the simulated bus \"SIM\" at 2400 Bd and open it at start; the stored port "
+      "settings are left as they are.");
   const QCommandLineOption screenshot(
       "screenshot", "Save a picture of the window, once it has started, as FILE (PNG) and end.",
       "FILE");
@@ -34,16 +38,12 @@ int main(int argc, char** argv) {
   parser.addOption(screenshot);
   parser.process(application);
 
-  // The settings file will be read here; until then every start is a first
-  // start.
-  Settings settings;
-  if (parser.isSet(simulate)) {
-    settings.comPort.Name = "SIM";
-    settings.comPort.Speed = "2400";
-  }
   app::TForm1 window;
-  window.FormCreate(settings);
-  if (parser.isSet(simulate) && !window.station().port.Port_open) window.BitBtn3Click();
+  // "<program>.ini" in the program's folder (see SystemPlatform).
+  const QString settingsFile =
+      QDir(window.station().seams.platform.ProgramFolder())
+          .filePath(SettingsFileName(QCoreApplication::applicationFilePath()));
+  window.FormCreate({settingsFile, parser.isSet(simulate)});
   window.show();
 
   app::SignalBridge bridge([&window] { window.CloseOnRequest(); });
@@ -51,11 +51,15 @@ int main(int argc, char** argv) {
   int status = 0;
   if (parser.isSet(screenshot)) {
     const QString file = parser.value(screenshot);
-    const auto grab = [&window, &status, file] {
+    // The picture's own response delay is not the user's: the stored one is
+    // back before the close saves it.
+    const int delay = window.ui().UD_delay->position();
+    const auto grab = [&window, &status, file, delay] {
       if (!window.grab().save(file, "PNG")) {
         std::fprintf(stderr, "tarvio: cannot write %s\n", qPrintable(file));
         status = 1;
       }
+      window.ui().UD_delay->setPosition(delay);
       window.CloseOnRequest();
     };
     if (window.station().port.Port_open) {

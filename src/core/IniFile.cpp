@@ -1,10 +1,11 @@
 #include "core/IniFile.h"
 
+#include "core/Errors.h"
+#include "core/SafeFile.h"
 #include "core/Text.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tarvio {
 namespace {
@@ -143,13 +144,12 @@ QByteArray IniFile::Bytes() const {
 }
 
 bool IniFile::Save(const QString& path, QString* error) const {
-  QSaveFile file(path);
-  const QByteArray bytes = Bytes();
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    if (error) *error = file.errorString();
+  try {
+    return WriteWholeFile(path, Bytes(), error);
+  } catch (const Error& e) {
+    if (error) *error = e.Text();
     return false;
   }
-  return true;
 }
 
 }  // namespace tarvio

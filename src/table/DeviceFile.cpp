@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -42,24 +41,6 @@ QString TakeField(const char* record, Field field) {
 
 QString Native(const QString& path) {
   return QDir::toNativeSeparators(path);
-}
-
-Error WriteError(const QString& path, const QString& reason) {
-  return Error(QStringLiteral("Cannot write file \"%1\". %2").arg(Native(path), reason));
-}
-
-// Writes to a device or pipe that already exists: there is no old content to
-// keep, and renaming a new file over it would replace the device itself.
-bool WriteDirectly(const QString& path, const QByteArray& bytes, QString* reason) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (reason) *reason = file.errorString();
-    return false;
-  }
-  if (file.write(bytes) != bytes.size() || !file.flush()) {
-    throw WriteError(path, file.errorString());
-  }
-  return true;
 }
 
 // A file that exists and is not a directory (the file dialog's idea of it).
@@ -145,27 +126,6 @@ int LoadRows(const QString& path, DeviceTable& tables, CountersMedium medium) {
 
 bool NoFileChosen(const QString& name, const QString& pattern) {
   return name.isEmpty() || name == pattern || QFileInfo(name).fileName() == pattern;
-}
-
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* reason) {
-  const QFileInfo info(path);
-  if (info.exists() && !info.isFile() && !info.isDir()) return WriteDirectly(path, bytes, reason);
-
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (reason) *reason = file.errorString();
-    return false;
-  }
-  // commit() does not notice that flushing its buffer wrote only part of it
-  // (a full disk, a file size limit) and would rename the short file over the
-  // old one, so the content is flushed and checked first.
-  if (file.write(bytes) != bytes.size() || !file.flush()) {
-    const QString why = file.errorString();
-    file.cancelWriting();
-    throw WriteError(path, why);
-  }
-  if (!file.commit()) throw WriteError(path, file.errorString());
-  return true;
 }
 
 bool SaveRows(const QString& path, const StringGrid& devices, QString* reason) {

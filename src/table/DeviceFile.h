@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SafeFile.h"
+
 #include "core/Feedback.h"
 #include "table/DeviceTable.h"
 #include "table/StringGrid.h"
@@ -64,14 +66,6 @@ int LoadRows(const QString& path, DeviceTable& tables, CountersMedium medium);
 // True when a file dialog's answer names no file: the dialog was cancelled
 // (empty) or the name is still the bare pattern it started with ("*.orv").
 bool NoFileChosen(const QString& name, const QString& pattern);
-
-// Writes `bytes` as the new content of the file `path`, replacing any file of
-// that name only once the new content is complete (a temporary file renamed
-// over it), so a failure never leaves a damaged or shortened file behind. An
-// existing target that is not a regular file (a device) is written directly.
-// Returns false, with the system's reason in `reason`, when the file cannot
-// be created; throws Error when writing fails after it was created.
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 
 // Writes every body row of the device table to `path` (see WriteWholeFile for
 // the result and the failures).

@@ -2,6 +2,7 @@
 
 #include "app/PanelStatusBar.h"
 #include "app/SignalBridge.h"
+#include "support/Files.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -18,12 +19,17 @@ QProcessEnvironment ProgramEnvironment(const QString& home) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("TARVIO_HOME", home);
+  env.insert("XDG_CONFIG_HOME", home + "/config");
   return env;
 }
 
-TEST(Program, SimulatedStartRendersTheWindowWithThePortOpen) {
+TEST(Program, SimulatedStartRendersTheWindowWithThePortOpenAndKeepsTheStoredPort) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
+  // The program's settings file: "tarvio.ini" in TARVIO_HOME.
+  const QString settings = home.filePath("tarvio.ini");
+  const QByteArray port = "[Com port]\r\nName=/dev/ttyS7\r\nSpeed=9600\r\n";
+  tarvio::test::WriteAll(settings, port + "[Other]\r\nDelay=1500\r\nDigitsDP=5\r\n");
   const QString picture = home.filePath("main.png");
   QProcess program;
   program.setProcessEnvironment(ProgramEnvironment(home.path()));
@@ -33,6 +39,14 @@ TEST(Program, SimulatedStartRendersTheWindowWithThePortOpen) {
   EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
   const QImage image(picture);
   EXPECT_EQ(image.size(), QSize(1033, 817));
+
+  // Read at start and written at the end, the port keys left alone, the
+  // user's response delay kept although the picture's search used its own.
+  const QByteArray stored = tarvio::test::ReadAll(settings);
+  EXPECT_TRUE(stored.startsWith(port + "[Other]\r\nDelay=1500\r\n")) << stored.toStdString();
+  EXPECT_TRUE(stored.contains("\r\nDigitsDP=5\r\n")) << stored.toStdString();
+  EXPECT_TRUE(stored.contains("\r\nLastFile=\r\n[Energy]\r\n")) << stored.toStdString();
+  EXPECT_FALSE(stored.contains("Parity"));
 }
 
 TEST(Program, EndsWithStatusZeroWithinASecondOfTermOrInt) {

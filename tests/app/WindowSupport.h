@@ -1,13 +1,17 @@
 #pragma once
 
+#include "ScopedEnv.h"
 #include "app/TForm1.h"
 #include "app/WindowFeedback.h"
+#include "app/settings/SettingsFile.h"
+#include "core/IniFile.h"
 #include "jobs/Station.h"
 #include "ui_TForm1.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,11 +35,19 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 2000) {
 
 // A main window on screen whose message boxes are recorded as
 // "title|text" and answered from a script (No, or OK, when it runs out).
+// The program's folder (TARVIO_HOME) and the user's configuration folder
+// (XDG_CONFIG_HOME, where the autostart entry goes) are temporary folders;
+// the settings file is "tarvio.ini" in the first. Each test starts as a first
+// start, with no settings file.
 class WindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { Start(Settings{}); }
+  void SetUp() override {
+    ASSERT_TRUE(home.isValid());
+    StartOnFile();
+  }
 
-  void Start(const Settings& settings) {
+  // A new window started on the settings file as it is now.
+  void StartOnFile(bool simulate = false) {
     window.reset();
     window = std::make_unique<TForm1>();
     window->feedback().answer = [this](const QMessageBox& box) {
@@ -47,14 +59,26 @@ class WindowTest : public ::testing::Test {
       answers.pop_front();
       return answer;
     };
-    window->FormCreate(settings);
+    window->FormCreate({settingsFile, simulate});
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  // A new window started on a settings file that holds `settings`.
+  void Start(const Settings& settings) {
+    IniFile ini;
+    WriteSettings(ini, settings);
+    ASSERT_TRUE(ini.Save(settingsFile));
+    StartOnFile();
   }
 
   Ui::TForm1& ui() { return window->ui(); }
   Station& station() { return window->station(); }
 
+  QTemporaryDir home;
+  tarvio::test::ScopedEnv programFolder{"TARVIO_HOME", home.path()};
+  tarvio::test::ScopedEnv userConfig{"XDG_CONFIG_HOME", home.filePath("config")};
+  QString settingsFile = home.filePath("tarvio.ini");
   std::unique_ptr<TForm1> window;
   QStringList boxes;
   std::deque<QMessageBox::StandardButton> answers;

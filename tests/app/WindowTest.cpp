@@ -6,13 +6,14 @@
 #include "app/UpDown.h"
 #include "core/Formats.h"
 #include "serial/PortControl.h"
+#include "support/Files.h"
 #include "table/DeviceFile.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMap>
-#include <QTemporaryDir>
 #include <QUrl>
 
 namespace tarvio::app::test {
@@ -127,20 +128,10 @@ TEST_F(WindowTest, SettingsShowInTheControlsReachTheCoreAndComeBack) {
   EXPECT_TRUE(controls.Check_type);
   EXPECT_TRUE(ui().GroupBox7->isEnabled());
   EXPECT_TRUE(ui().GroupBox8->isEnabled());
-
-  // A timeout that is not a number: the standard message, and the rest of
-  // the settings still arrive.
-  s.comPort.Timeout = "ten";
-  s.other.Delay = 300;
-  Start(s);
-  EXPECT_EQ(boxes, QStringList{"Tarvio|'ten' is not a valid integer value"});
-  EXPECT_EQ(station().controls.UD_delay, 300);
 }
 
 TEST_F(WindowTest, AutoLoadFillsTheTablesFromTheLastFileAndChecksEveryRow) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const QString path = folder.filePath("site.orv");
+  const QString path = home.filePath("site.orv");
   StringGrid devices(13, 4);
   devices.SetRow(1, {"11111111", "1", "Gas"});
   devices.SetRow(2, {"22222222", "2", "Heat"});
@@ -153,16 +144,23 @@ TEST_F(WindowTest, AutoLoadFillsTheTablesFromTheLastFileAndChecksEveryRow) {
   Start(s);
   EXPECT_EQ(ui().Grid_devices->model()->rowCount(), 3);
   EXPECT_EQ(ui().Grid_devices->model()->index(2, 0).data().toString(), "33333333");
+  EXPECT_EQ(ui().Grid_tarriff->model()->rowCount(), 3);
   EXPECT_EQ(ui().Grid_tarriff->model()->index(1, 2).data().toString(), "Heat");
   for (int row = 1; row <= 3; ++row) EXPECT_TRUE(station().tables.Checked(row)) << row;
   EXPECT_EQ(window->CollectSettings().other.LastFile, path);
 
-  // A missing last file loads nothing, and nothing is said.
-  s.other.LastFile = folder.filePath("gone.orv");
-  Start(s);
-  EXPECT_EQ(ui().Grid_devices->model()->rowCount(), 1);
-  EXPECT_EQ(window->CollectSettings().other.LastFile, "");
-  EXPECT_TRUE(boxes.isEmpty());
+  // A missing or empty last file loads nothing, nothing is said, and "Select
+  // All" still checks the one empty row.
+  tarvio::test::WriteAll(home.filePath("empty.orv"), "");
+  for (const char* name : {"gone.orv", "empty.orv"}) {
+    s.other.LastFile = home.filePath(name);
+    Start(s);
+    EXPECT_EQ(ui().Grid_devices->model()->rowCount(), 1) << name;
+    EXPECT_EQ(ui().Grid_devices->model()->index(0, 0).data().toString(), "") << name;
+    EXPECT_TRUE(station().tables.Checked(1)) << name;
+    EXPECT_EQ(window->CollectSettings().other.LastFile, "") << name;
+  }
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
 }
 
 TEST_F(WindowTest, TheTwoVelmoraBoxesStayEqualWhoeverChangesThem) {
@@ -396,22 +394,25 @@ class UrlCatcher : public QObject {
   void Open(const QUrl& url) { urls.append(url); }
 };
 
-TEST_F(WindowTest, ManualAndLogOpenFromTheProgramsFolderAndAMissingOneIsIgnored) {
-  QTemporaryDir home;
-  ASSERT_TRUE(home.isValid());
-  QFile manual(home.filePath("UsrMan.pdf"));
-  ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
-  manual.close();
-  qputenv("TARVIO_HOME", home.path().toLocal8Bit());
+TEST_F(WindowTest, TheManualOpensFromBesideTheProgramTheLogFromBesideTheSettings) {
+  const QString manual = QDir(QCoreApplication::applicationDirPath()).filePath("UsrMan.pdf");
+  ASSERT_FALSE(QFile::exists(manual));
+  // Both in the settings' folder: only the log is taken from there, and the
+  // missing manual is not reported.
+  tarvio::test::WriteAll(home.filePath("UsrMan.pdf"), "");
+  tarvio::test::WriteAll(home.filePath("log.txt"), "");
   UrlCatcher catcher;
   QDesktopServices::setUrlHandler("file", &catcher, "Open");
-
   QTest::mouseClick(ui().BitBtn6, Qt::LeftButton);
-  QTest::mouseClick(ui().BitBtn11, Qt::LeftButton);  // there is no log.txt
-
+  QTest::mouseClick(ui().BitBtn11, Qt::LeftButton);
+  // Installed beside the program.
+  tarvio::test::WriteAll(manual, "");
+  QTest::mouseClick(ui().BitBtn6, Qt::LeftButton);
+  QFile::remove(manual);
   QDesktopServices::unsetUrlHandler("file");
-  qunsetenv("TARVIO_HOME");
-  EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(home.filePath("UsrMan.pdf"))});
+
+  EXPECT_EQ(catcher.urls, (QList<QUrl>{QUrl::fromLocalFile(home.filePath("log.txt")),
+                                       QUrl::fromLocalFile(manual)}));
   EXPECT_TRUE(boxes.isEmpty());
 }
 

@@ -1,0 +1,115 @@
+#include "app/settings/Autostart.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+#ifdef Q_OS_WIN
+#include <QSettings>
+#endif
+
+namespace tarvio {
+
+#ifdef Q_OS_WIN
+
+namespace {
+
+const QString kRunKey =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+
+}  // namespace
+
+bool WriteAutostart(const QString& name, const QString& programPath) {
+  QSettings run(kRunKey, QSettings::NativeFormat);
+  run.setValue(name, QDir::toNativeSeparators(programPath));
+  run.sync();
+  return run.status() == QSettings::NoError;
+}
+
+void DeleteAutostart(const QString& name) {
+  QSettings run(kRunKey, QSettings::NativeFormat);
+  run.remove(name);
+  run.sync();
+}
+
+#else
+
+namespace {
+
+// A value of the desktop entry format: backslash and control characters as
+// escapes.
+QString EscapeValue(const QString& text) {
+  QString out;
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// One argument of an Exec line: in double quotes, with the characters the
+// format reserves inside quotes escaped, and "%" doubled (a lone one starts a
+// field code).
+QString QuoteArgument(const QString& argument) {
+  QString out = "\"";
+  for (const QChar c : argument) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out + "\"";
+}
+
+QString EntryPath(const QString& name) {
+  return QDir(AutostartFolder()).filePath(name + ".desktop");
+}
+
+}  // namespace
+
+QString AutostartFolder() {
+  QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (config.isEmpty() || QDir::isRelativePath(config)) {
+    config = QDir::home().filePath(".config");
+  }
+  return QDir(config).filePath("autostart");
+}
+
+QByteArray AutostartEntry(const QString& name, const QString& programPath) {
+  const QString text =
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=" +
+      EscapeValue(name) +
+      "\n"
+      "Exec=" +
+      EscapeValue(QuoteArgument(programPath)) + "\n";
+  return text.toUtf8();
+}
+
+bool WriteAutostart(const QString& name, const QString& programPath) {
+  if (!QDir().mkpath(AutostartFolder())) return false;
+  QSaveFile file(EntryPath(name));
+  const QByteArray entry = AutostartEntry(name, programPath);
+  return file.open(QIODevice::WriteOnly) && file.write(entry) == entry.size() && file.commit();
+}
+
+void DeleteAutostart(const QString& name) {
+  QFile::remove(EntryPath(name));
+}
+
+#endif
+
+}  // namespace tarvio
