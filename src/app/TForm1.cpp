@@ -45,7 +45,6 @@ namespace {
 // Status bar panels 0 to 2; panel 3, the clock, takes the rest.
 const QVector<int> kPanelWidths = {150, 350, 350};
 constexpr int kStatusBarHeight = 19;
-constexpr int kClockIntervalMs = 20;
 
 const QList<int> kMeasurementWidths(6, 95);
 const QList<int> kCountersWidths(18, 64);
@@ -153,7 +152,11 @@ void TForm1::SetUpControls() {
 
   ui.StatusBar1->SetPanelWidths(kPanelWidths);
   ui.StatusBar1->setFixedHeight(kStatusBarHeight);
-  Timer_time.setInterval(kClockIntervalMs);
+  // The clock's text changes once a second, so the timer wakes just after
+  // each change instead of every 20 ms: an idle window then costs nothing
+  // measurable.
+  Timer_time.setSingleShot(true);
+  Timer_time.setTimerType(Qt::PreciseTimer);
 }
 
 void TForm1::SetUpGrids() {
@@ -329,7 +332,6 @@ void TForm1::FormCreate(const StartOptions& options) {
   }
 
   Timer_timeTimer();
-  Timer_time.start();
 }
 
 bool TForm1::FormClose() {
@@ -505,6 +507,8 @@ void TForm1::Timer_timeTimer() {
   const QDateTime now = seams.clock.Now();
   ui_->StatusBar1->SetPanelText(kPanelClock, "     " + seams.formats.LongTime(now.time()) + ",   " +
                                                  seams.formats.ShortDate(now.date()));
+  // Next just after the second changes.
+  Timer_time.start(1000 - now.time().msec() + 5);
 }
 
 void TForm1::Check_typeClick() {

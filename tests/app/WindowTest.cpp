@@ -426,8 +426,8 @@ TEST_F(WindowTest, ClockShowsTimeAndDateAndRepaintsOnlyWhenItsTextChanges) {
   EXPECT_TRUE(shown == clockText(now) || shown == clockText(now.addSecs(-1)))
       << shown.toStdString();
 
-  // Count the status bar's paints over half a second: the clock ticks 25
-  // times, its text changes at most once.
+  // Count the status bar's paints over half a second: the clock's text
+  // changes at most once.
   struct PaintCounter : QObject {
     int paints = 0;
     bool eventFilter(QObject*, QEvent* event) override {
@@ -440,6 +440,10 @@ TEST_F(WindowTest, ClockShowsTimeAndDateAndRepaintsOnlyWhenItsTextChanges) {
   QTest::qWait(500);
   ui().StatusBar1->removeEventFilter(&counter);
   EXPECT_LE(counter.paints, 2);
+
+  // And it follows the seconds.
+  QTest::qWait(1100);
+  EXPECT_NE(ui().StatusBar1->PanelText(kPanelClock), shown);
 }
 
 TEST_F(WindowTest, ContentsScaleWithTheWindowAndComeBackWhenItIsRestored) {
