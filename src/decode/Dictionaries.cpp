@@ -4,6 +4,7 @@
 
 #include <array>
 #include <iterator>
+#include <vector>
 
 namespace tarvio {
 namespace {
@@ -103,15 +104,20 @@ QString VifUnit(const QString& vif, double& multiplier) {
 }
 
 QString VifUnit(int code, double& multiplier) {
-  QString text = QStringLiteral("Unknown");
-  for (const VifRun& run : kVifRuns) {
+  // The unit texts are made once: a reading asks for them with every value.
+  static const std::vector<QString> kTexts = [] {
+    std::vector<QString> texts;
+    for (const VifRun& run : kVifRuns) texts.push_back(QString::fromLatin1(run.text));
+    return texts;
+  }();
+  for (size_t i = 0; i < std::size(kVifRuns); ++i) {
+    const VifRun& run = kVifRuns[i];
     if (code >= run.first && code <= run.last) {
-      text = QLatin1String(run.text);
       multiplier = run.multipliers[size_t(code - run.first)];
-      break;
+      return kTexts[i];
     }
   }
-  return text;
+  return QStringLiteral("Unknown");
 }
 
 quint8 MediumCode(const QString& name) {

@@ -17,7 +17,7 @@ class StringGrid {
   StringGrid(int colCount, int rowCount);
 
   int ColCount() const { return colCount_; }
-  int RowCount() const { return static_cast<int>(rows_.size()); }
+  int RowCount() const { return rowCount_; }
   // Grows with empty rows or drops rows at the end. Never below 0.
   void SetRowCount(int count);
 
@@ -39,8 +39,14 @@ class StringGrid {
   std::function<void(int oldCount, int newCount)> onRowCountChanged;
 
  private:
+  QString& At(int col, int row) { return cells_[size_t(row) * size_t(colCount_) + size_t(col)]; }
+  const QString& At(int col, int row) const {
+    return cells_[size_t(row) * size_t(colCount_) + size_t(col)];
+  }
+
   int colCount_;
-  std::vector<QStringList> rows_;
+  int rowCount_;
+  std::vector<QString> cells_;  // row after row
 };
 
 }  // namespace tarvio
