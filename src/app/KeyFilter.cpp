@@ -1,5 +1,7 @@
 #include "app/KeyFilter.h"
 
+#include "core/Text.h"
+
 #include <QKeyEvent>
 
 namespace tarvio::app {
@@ -29,7 +31,7 @@ bool KeyFilter::Digit(QChar c) {
 }
 
 bool KeyFilter::DigitOrBackspace(QChar c) {
-  return Digit(c) || c == QChar(8);
+  return tarvio::DigitOrBackspace(c);
 }
 
 bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {

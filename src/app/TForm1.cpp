@@ -129,26 +129,17 @@ void TForm1::SetUpControls() {
   };
   for (const auto& [upDown, edit] : pairs) upDown->SetAssociate(edit);
 
-  auto* addresses = new KeyFilter(SearchReadJob::AddressKeyPress, this);
-  ui.Edit_count_min->installEventFilter(addresses);
-  ui.Edit_count->installEventFilter(addresses);
   auto* digits = new KeyFilter(KeyFilter::DigitOrBackspace, this);
   for (QLineEdit* edit :
-       {ui.Edit_primary, ui.Edit_start_time1, ui.Edit_start_time2, ui.Edit_start_time3,
-        ui.Edit_start_time4, ui.Edit_duration1, ui.Edit_duration2, ui.Edit_duration3,
-        ui.Edit_duration4, ui.Edit_multiplier_kvx, ui.Edit_divider_kvx, ui.Edit_kvx_id}) {
+       {ui.Edit_count_min, ui.Edit_count, ui.Edit_primary, ui.Edit_start_time1, ui.Edit_start_time2,
+        ui.Edit_start_time3, ui.Edit_start_time4, ui.Edit_duration1, ui.Edit_duration2,
+        ui.Edit_duration3, ui.Edit_duration4, ui.Edit_multiplier_kvx, ui.Edit_divider_kvx,
+        ui.Edit_kvx_id}) {
     edit->installEventFilter(digits);
   }
   ui.Edit_from->installEventFilter(new KeyFilter(KeyFilter::Digit, this));
-  // An ID typed by hand belongs to no row of the table.
-  ui.Edit_ID->installEventFilter(new KeyFilter(
-      [this](QChar c) {
-        if (!KeyFilter::DigitOrBackspace(c)) return false;
-        station().tables.Selected_row = DeviceTable::kMaxRows + 1;
-        station().tables.Id_from_table = false;
-        return true;
-      },
-      this));
+  ui.Edit_ID->installEventFilter(
+      new KeyFilter([this](QChar c) { return station().tables.Edit_IDKeyPress(c); }, this));
 
   ui.StatusBar1->SetPanelWidths(kPanelWidths);
   ui.StatusBar1->setFixedHeight(kStatusBarHeight);

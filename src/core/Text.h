@@ -21,6 +21,11 @@ inline int HexDigitValue(QChar c) {
   return -1;
 }
 
+// The number fields' key rule: the digits 0 to 9 and Backspace pass.
+inline bool DigitOrBackspace(QChar key) {
+  return (key >= u'0' && key <= u'9') || key == QChar(8);
+}
+
 // " 10 5B 05 60 16": every byte as a space and two upper-case hex digits.
 QString HexSpaced(const QByteArray& bytes);
 // "10 5B 05 60 16": upper-case hex bytes separated by single spaces.

@@ -21,10 +21,6 @@ SearchReadJob::SearchReadJob(DeviceTable& tables, BusJobState& job, const Contro
   timer_.SetOnTick([this] { Timer_UARTTimer(); });
 }
 
-bool SearchReadJob::AddressKeyPress(QChar key) {
-  return (key >= '0' && key <= '9') || key == QChar(8);
-}
-
 void SearchReadJob::Butt_searchClick() {
   if (!port_.Port_open) {
     feedback_.ShowMessage(kNotConnected);

@@ -26,9 +26,6 @@ class SearchReadJob {
   void BitBtn16Click();     // "Read all checked"
   void Timer_UARTTimer();
 
-  // The start and end address fields take digits and Backspace only.
-  static bool AddressKeyPress(QChar key);
-
  private:
   void SendTick();
   void CheckTick();

@@ -1,5 +1,7 @@
 #include "table/DeviceTable.h"
 
+#include "core/Text.h"
+
 #include <algorithm>
 
 namespace tarvio {
@@ -131,6 +133,13 @@ void DeviceTable::Grid_devicesSelectCell(int col, int row) {
   Id_from_table = true;
   Selected_row = row;
   Selected_col = col;
+}
+
+bool DeviceTable::Edit_IDKeyPress(QChar key) {
+  if (!DigitOrBackspace(key)) return false;
+  Selected_row = kMaxRows + 1;
+  Id_from_table = false;
+  return true;
 }
 
 bool DeviceTable::Grid_devicesKeyPress(QChar key) const {

@@ -84,6 +84,10 @@ class DeviceTable {
   // Whether a typed character reaches the cell editor: the ID and Address
   // columns take digits, Backspace, LF and CR only.
   bool Grid_devicesKeyPress(QChar key) const;
+  // A key typed into the ID field of secondary addressing: digits and
+  // Backspace pass, and an ID typed by hand belongs to no row of the table
+  // (Selected_row 251, Id_from_table false). Returns whether the key passes.
+  bool Edit_IDKeyPress(QChar key);
   // After a key is released: the edited cell goes into the Counters Data
   // table when it is one of the columns the two tables share (ID, Address,
   // medium).

@@ -457,5 +457,20 @@ TEST(DeviceTable, CanAppendWhileTheLastRowHasPerRowState) {
   }
 }
 
+// Typing an ID by hand detaches it from the table: a later "Delete selected
+// row" removes the last row, and a new primary address is not written back.
+TEST(DeviceTable, AnIdTypedByHandBelongsToNoRow) {
+  Bench b;
+  b.Fill(3);
+  b.table.Grid_devicesSelectCell(0, 2);
+  EXPECT_FALSE(b.table.Edit_IDKeyPress('x'));
+  EXPECT_EQ(b.table.Selected_row, 2);  // a refused key changes nothing
+  EXPECT_TRUE(b.table.Id_from_table);
+  EXPECT_TRUE(b.table.Edit_IDKeyPress('7'));
+  EXPECT_EQ(b.table.Selected_row, 251);
+  EXPECT_FALSE(b.table.Id_from_table);
+  EXPECT_TRUE(b.table.Edit_IDKeyPress(QChar(8)));
+}
+
 }  // namespace
 }  // namespace tarvio
