@@ -68,6 +68,11 @@ class TForm1 : public QMainWindow {
   void ApplySettings(const Settings& settings);
   Settings CollectSettings() const;
 
+  // Runs a handler under the general error handler, then shows the values the
+  // core may have changed. The panels that bind a group of controls to a job
+  // of the core run their handlers through it too.
+  void Guard(const std::function<void()>& handler);
+
   // Ends the program as the window's close box does, but also when a box is
   // open, and without asking anything (the system asked the program to end).
   void CloseOnRequest();
@@ -96,9 +101,6 @@ class TForm1 : public QMainWindow {
   void SetUpControls();
   void SetUpGrids();
   void Connect();
-  // Runs a handler under the general error handler, then shows the values the
-  // core may have changed.
-  void Guard(const std::function<void()>& handler);
   void SyncToCore();
   void SyncFromCore();
   void OpenDocument(const QString& folder, const QString& name);

@@ -4,6 +4,7 @@
 #include "app/UpDown.h"
 #include "app/WindowFeedback.h"
 #include "app/settings/SettingsFile.h"
+#include "core/Version.h"
 #include "jobs/Station.h"
 #include "ui_TForm1.h"
 
@@ -23,10 +24,12 @@ int main(int argc, char** argv) {
   app::SignalBridge::Install();
   QApplication application(argc, argv);
   app::SetUpApplication(application);
+  QCoreApplication::setApplicationVersion(kVersion);
 
   QCommandLineParser parser;
   parser.setApplicationDescription("Tarvio: M-Bus master");
   parser.addHelpOption();
+  parser.addVersionOption();
   const QCommandLineOption simulate(
       "simulate",
       "Select the simulated bus \"SIM\" at 2400 Bd and open it at start; the stored port "
@@ -71,7 +74,7 @@ int main(int argc, char** argv) {
       window.ui().Butt_search->click();
       auto* poll = new QTimer(&window);
       QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, grab] {
-        if (window.station().Timer_UART->IsRunning()) return;
+        if (window.station().busJobs.Running() != nullptr) return;
         poll->stop();
         grab();
       });

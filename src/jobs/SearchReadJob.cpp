@@ -9,7 +9,7 @@ const QString kNotConnected = QStringLiteral("You are not connected to any seria
 
 SearchReadJob::SearchReadJob(DeviceTable& tables, BusJobState& job, const Controls& controls,
                              MbusLink& mbus, Addressing& addressing, const PortControl& port,
-                             Feedback& feedback, JobTimer& timer)
+                             Feedback& feedback, JobTimer& timer, BusJobs& busJobs)
     : tables_(tables),
       job_(job),
       controls_(controls),
@@ -17,7 +17,8 @@ SearchReadJob::SearchReadJob(DeviceTable& tables, BusJobState& job, const Contro
       addressing_(addressing),
       port_(port),
       feedback_(feedback),
-      timer_(timer) {
+      timer_(timer),
+      busJobs_(busJobs) {
   timer_.SetOnTick([this] { Timer_UARTTimer(); });
 }
 
@@ -36,6 +37,7 @@ void SearchReadJob::Butt_searchClick() {
     feedback_.ShowMessage("Start address is greater than End address!");
     return;
   }
+  if (!busJobs_.MayStart(*this)) return;
   if (!feedback_.Ask("Search confirmation",
                      "This will clear devices in the table, are you sure?")) {
     return;
@@ -76,6 +78,7 @@ void SearchReadJob::BitBtn10Click() {
     feedback_.AddLine(Memo::Current, "Nothing to read...");
     return;
   }
+  if (!busJobs_.MayStart(*this)) return;
   job_.Store_values = true;
   job_.Read_row = tables_.Selected_row;
   job_.Job_row = tables_.Selected_row;
@@ -94,6 +97,7 @@ void SearchReadJob::BitBtn16Click() {
     feedback_.AddLine(Memo::Current, "Nothing to read...");
     return;
   }
+  if (!busJobs_.MayStart(*this)) return;
   job_.Store_values = true;
   job_.Read_row = 1;
   job_.Job_row = 1;
@@ -128,8 +132,7 @@ void SearchReadJob::SendTick() {
       ++job_.Read_row;
     }
     if (job_.Job_row >= devices.RowCount()) {
-      timer_.Stop();
-      job_.Store_values = false;
+      EndReading();
       return;
     }
   }
@@ -184,10 +187,27 @@ void SearchReadJob::CheckTick() {
 
   ++job_.Job_row;
   ++job_.Read_row;
-  if (job_.Job_row >= tables_.Grid_devices.RowCount() || job_.Single_row) {
-    timer_.Stop();
-    job_.Store_values = false;
+  if (job_.Job_row >= tables_.Grid_devices.RowCount() || job_.Single_row) EndReading();
+}
+
+void SearchReadJob::EndReading() {
+  timer_.Stop();
+  job_.Store_values = false;
+}
+
+QString SearchReadJob::BusJobName() const {
+  return job_.Search_mode ? QStringLiteral("the search of the bus")
+                          : QStringLiteral("the reading of the device table");
+}
+
+void SearchReadJob::AbortBusJob() {
+  // As "Stop search" leaves the tables, without its status line.
+  EndReading();
+  job_.Send_phase = false;
+  if (job_.Search_mode && DropTrailingEmptyRow()) {
+    tables_.Grid_tarriff.SetRowCount(tables_.Grid_tarriff.RowCount() - 1);
   }
+  job_.Search_mode = false;
 }
 
 void SearchReadJob::EndSearch() {

@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Controls.h"
 #include "core/Feedback.h"
+#include "jobs/BusJobs.h"
 #include "mbus/Addressing.h"
 #include "mbus/MbusLink.h"
 #include "serial/PortControl.h"
@@ -14,11 +15,11 @@ namespace tarvio {
 // Searching the bus by primary address and reading the rows of the device
 // table: one loop on Timer_UART whose ticks alternate between sending a
 // REQ_UD2 and checking the reply one response delay later.
-class SearchReadJob {
+class SearchReadJob : public BusJob {
  public:
   SearchReadJob(DeviceTable& tables, BusJobState& job, const Controls& controls, MbusLink& mbus,
                 Addressing& addressing, const PortControl& port, Feedback& feedback,
-                JobTimer& timer);
+                JobTimer& timer, BusJobs& busJobs);
 
   void Butt_searchClick();  // "Search m-bus net"
   void Butt_readClick();    // "Stop search"
@@ -26,7 +27,13 @@ class SearchReadJob {
   void BitBtn16Click();     // "Read all checked"
   void Timer_UARTTimer();
 
+  QString BusJobName() const override;
+  bool BusJobRunning() const override { return timer_.IsRunning(); }
+  void AbortBusJob() override;
+
  private:
+  // Stops the reading: the timer and the storing of decoded values.
+  void EndReading();
   void SendTick();
   void CheckTick();
   void EndSearch();
@@ -42,6 +49,7 @@ class SearchReadJob {
   const PortControl& port_;
   Feedback& feedback_;
   JobTimer& timer_;
+  BusJobs& busJobs_;
 };
 
 }  // namespace tarvio

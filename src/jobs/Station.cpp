@@ -4,6 +4,7 @@ namespace tarvio {
 
 Station::Station(const Seams& s)
     : seams(s),
+      busJobs(s.feedback),
       tables(controls, s.feedback),
       files(tables, s.feedback),
       exports(tables, controls, s.feedback),
@@ -13,7 +14,10 @@ Station::Station(const Seams& s)
       Timer_select(s.timers.CreateTimer()),
       addressing(mbus, Comm1, port, controls, s.clock, s.feedback, *Timer_select),
       Timer_UART(s.timers.CreateTimer()),
-      search(tables, job, controls, mbus, addressing, port, s.feedback, *Timer_UART) {
+      search(tables, job, controls, mbus, addressing, port, s.feedback, *Timer_UART, busJobs) {
+  busJobs.Register(search);
+  // A device that went away stops whichever job was working on it.
+  port.OnPortLost = [this] { busJobs.AbortOnPortLost(); };
   // Every reply that passes a reply check is decoded into the tables.
   mbus.DecodeReply = [this](const QString& reply) { decoder.DecodeReply(reply); };
   SetResponseDelay(controls.UD_delay);

@@ -7,6 +7,7 @@
 #include "core/Formats.h"
 #include "core/Platform.h"
 #include "decode/Decoder.h"
+#include "jobs/BusJobs.h"
 #include "jobs/SearchReadJob.h"
 #include "mbus/Addressing.h"
 #include "mbus/MbusLink.h"
@@ -43,6 +44,8 @@ class Station {
 
   Seams seams;
   Controls controls;
+  // Which bus job holds the port; every job is registered here.
+  BusJobs busJobs;
   DeviceTable tables;
   DeviceFiles files;
   Exports exports;

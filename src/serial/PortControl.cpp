@@ -72,6 +72,7 @@ void PortControl::HungUp() {
   // Close first: the message box runs its own event loop, and the port must
   // already be in its closed state while it is shown.
   Closing();
+  if (OnPortLost) OnPortLost();
   feedback_.ShowMessage(
       QStringLiteral(
           "The connection to %1 was lost (the device was removed or its far end closed). The port has been closed.")

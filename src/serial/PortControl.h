@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace tarvio {
 
 // Opening and closing the port from the window's serial settings.
@@ -24,6 +26,10 @@ class PortControl {
 
   bool Port_open = false;
   QString PortName() const { return name_; }
+
+  // Raised once when the open device went away, after the port has been
+  // closed and before the message is shown: whoever runs on the port stops.
+  std::function<void()> OnPortLost;
 
  private:
   void Closing();

@@ -9,6 +9,7 @@
 
 #include "core/Errors.h"
 #include "core/SystemClock.h"
+#include "core/Version.h"
 #include "sim/Bus.h"
 #include "sim/Network.h"
 #include "sim/PtyServer.h"
@@ -53,6 +54,7 @@ QByteArray FrameBytes(const tarvio::sim::Frame& frame) {
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("tarvio-sim");
+  QCoreApplication::setApplicationVersion(tarvio::kVersion);
 
   QCommandLineParser parser;
   parser.setApplicationDescription(
@@ -61,6 +63,7 @@ int main(int argc, char* argv[]) {
       "serves the devices there until SIGTERM or SIGINT. Without --network it\n"
       "serves the built-in network (the same as networks/default.json).");
   parser.addHelpOption();
+  parser.addVersionOption();
   const QCommandLineOption pty("pty", "Serve the bus on a new pseudo-terminal.");
   const QCommandLineOption network("network", "Devices from a network file (JSON).", "FILE");
   const QCommandLineOption baud("baud",

@@ -400,5 +400,24 @@ TEST(Cli, TheProgramWritesOnlyTheResultToStdout) {
   EXPECT_TRUE(cli.readAllStandardOutput().isEmpty());
 }
 
+TEST(Cli, EveryCommandHasItsOwnHelpAndTheProgramItsVersion) {
+  const Result overview = RunCli({"--help"});
+  ASSERT_EQ(overview.code, 0);
+  for (const char* command : {"telegram", "check", "decode", "scan", "read", "orv"}) {
+    SCOPED_TRACE(command);
+    EXPECT_TRUE(overview.out.contains(QStringLiteral("\n  %1 ").arg(command)));
+    // Help wins over whatever else is on the line, and runs nothing.
+    const Result help = RunCli({command, "--from", "x", "--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("usage: tarvio-cli")));
+    EXPECT_TRUE(help.out.contains(QString(" ") + command + " ")) << help.out.toStdString();
+    EXPECT_TRUE(help.err.isEmpty());
+  }
+  const Result version = RunCli({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_TRUE(version.out.startsWith("tarvio-cli ")) << version.out.toStdString();
+  EXPECT_NE(version.out.trimmed(), "tarvio-cli");
+}
+
 }  // namespace
 }  // namespace tarvio

@@ -1,0 +1,130 @@
+#include "cli/Commands.h"
+#include "table/DeviceFile.h"
+
+#include <optional>
+
+namespace tarvio::cli {
+namespace {
+
+int Scan(const QStringList& args, const Options& global, Io& io) {
+  Options options = global;
+  std::optional<int> from, to;
+  ExportOptions exportOptions;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    if (TakeExportOption(args, i, exportOptions) || TakePortOption(args, i, options)) {
+      continue;
+    } else if (args[i] == "--from") {
+      from = ParseNumber(Value(args, i), 1, 250, "--from");
+    } else if (args[i] == "--to") {
+      to = ParseNumber(Value(args, i), 1, 250, "--to");
+    } else {
+      throw Usage{QStringLiteral("scan does not take '%1'").arg(args[i])};
+    }
+  }
+  if (!from || !to) throw Usage{"scan needs --from A --to B"};
+  if (*from > *to) throw Usage{"--from must not be greater than --to"};
+  CheckExportOptions(exportOptions);
+
+  return RunBusJob(
+      options, exportOptions, io,
+      [&](Station& station) {
+        station.controls.UD_count_min = *from;
+        station.controls.Edit_count_min = QString::number(*from);
+        station.controls.UD_count = *to;
+        station.controls.Edit_count = QString::number(*to);
+      },
+      [](Station& station) { station.search.Butt_searchClick(); });
+}
+
+int Read(const QStringList& args, const Options& global, Io& io) {
+  Options options = global;
+  QList<int> addresses;
+  QString orv;
+  ExportOptions exportOptions;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    if (TakeExportOption(args, i, exportOptions) || TakePortOption(args, i, options)) {
+      continue;
+    } else if (args[i] == "--addresses") {
+      for (const QString& a : Value(args, i).split(',')) {
+        addresses.append(ParseNumber(a.trimmed(), 1, 250, "an address"));
+      }
+    } else if (args[i] == "--orv") {
+      orv = Value(args, i);
+      if (orv.isEmpty()) throw Usage{"--orv needs a file name"};
+    } else {
+      throw Usage{QStringLiteral("read does not take '%1'").arg(args[i])};
+    }
+  }
+  if (!addresses.isEmpty() && !orv.isEmpty())
+    throw Usage{"read takes --addresses or --orv, not both"};
+  if (addresses.isEmpty() && orv.isEmpty())
+    throw Usage{"read needs --addresses A,B,... or --orv FILE"};
+  if (addresses.size() > DeviceTable::kMaxRows) throw Usage{"at most 250 addresses"};
+  CheckExportOptions(exportOptions);
+
+  if (!orv.isEmpty()) {
+    // Read before the port opens, so a file that cannot be read touches no port.
+    const std::vector<DeviceRecord> records = ReadRecords(orv);
+    return RunBusJob(
+        options, exportOptions, io,
+        [&](Station& station) {
+          PutRecords(station.tables, records, CountersMedium::Fill);
+          station.tables.BitBtn1Click();
+        },
+        [](Station& station) { station.search.BitBtn16Click(); });
+  }
+  return RunBusJob(
+      options, exportOptions, io,
+      [&](Station& station) {
+        DeviceTable& tables = station.tables;
+        tables.Grid_devices.SetRowCount(int(addresses.size()) + 1);
+        tables.Grid_tarriff.SetRowCount(int(addresses.size()) + 1);
+        for (int row = 1; row <= addresses.size(); ++row) {
+          const QString address = QString::number(addresses[row - 1]);
+          tables.Grid_devices.SetCell(kColAddress, row, address);
+          tables.Grid_tarriff.SetCell(kColAddress, row, address);
+        }
+        tables.BitBtn1Click();
+      },
+      [](Station& station) { station.search.BitBtn16Click(); });
+}
+
+}  // namespace
+
+const Command kScanCommand = {
+    "scan",
+    "  scan --from A --to B [--export FILE [--separator S]]\n"
+    "      search addresses A to B (1 to 250) and print the device table as JSON\n",
+    "usage: tarvio-cli [PORT OPTIONS] scan --from A --to B [--export FILE [--separator S]]\n"
+    "\n"
+    "Runs the window's \"Search m-bus net\" over the primary addresses A to B (1 to 250):\n"
+    "one REQ_UD2 per address, the reply checked one response delay later. Prints the device\n"
+    "table it filled as a JSON array of objects keyed by the table's headers (\"ID\",\n"
+    "\"Address\", \"Measuring\", \"Value\", \"Unit\", \"MFR\", \"Description\", \"Time\", \"Date\",\n"
+    "\"Type\", \"Pulses\", \"Pulse width\", \"Battery\"). The lines of the log memo go to stderr.\n"
+    "\n"
+    "  --export FILE     also write the table for a spreadsheet\n"
+    "  --separator S     the export's separator, at most one character (default ;)\n"
+    "\n"
+    "The port options may also follow the command.\n",
+    Scan};
+
+const Command kReadCommand = {
+    "read",
+    "  read --addresses A,B,...|--orv FILE [--export FILE [--separator S]]\n"
+    "      read the devices at these addresses, or every device of a device-table file,\n"
+    "      and print the device table as JSON\n",
+    "usage: tarvio-cli [PORT OPTIONS] read --addresses A,B,...|--orv FILE\n"
+    "                  [--export FILE [--separator S]]\n"
+    "\n"
+    "Runs the window's \"Read all checked\" over a device table made of the given primary\n"
+    "addresses (1 to 250), or loaded from a device-table file, every row checked. Prints the\n"
+    "device table as JSON, as scan does. The lines of the log memo go to stderr.\n"
+    "\n"
+    "  --export FILE     also write the table for a spreadsheet\n"
+    "  --separator S     the export's separator, at most one character (default ;)\n"
+    "\n"
+    "The port options may also follow the command.\n",
+    Read};
+
+}  // namespace tarvio::cli

@@ -1,0 +1,153 @@
+#include "cli/CliSupport.h"
+
+#include "core/SystemClock.h"
+#include "serial/MemoryLink.h"
+#include "serial/TermiosLink.h"
+#include "sim/Network.h"
+#include "sim/PortRouter.h"
+#include "table/Export.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace tarvio::cli {
+
+int ParseNumber(const QString& text, int low, int high, const QString& what) {
+  static const QRegularExpression kDigits("^[0-9]{1,9}$");
+  if (!kDigits.match(text).hasMatch() || text.toInt() < low || text.toInt() > high) {
+    throw Usage{QStringLiteral("%1 must be a whole number from %2 to %3, not '%4'")
+                    .arg(what)
+                    .arg(low)
+                    .arg(high)
+                    .arg(text)};
+  }
+  return text.toInt();
+}
+
+QString Value(const QStringList& args, qsizetype& i) {
+  if (i + 1 >= args.size()) throw Usage{QStringLiteral("%1 needs a value").arg(args[i])};
+  return args[++i];
+}
+
+bool TakePortOption(const QStringList& args, qsizetype& i, Options& options) {
+  const QString& option = args[i];
+  if (option == "--port") {
+    options.port = Value(args, i);
+    if (options.port.isEmpty()) throw Usage{"--port needs a name"};
+  } else if (option == "--baud") {
+    options.baud = Value(args, i);
+    if (!QStringList{"300", "2400", "4800", "9600"}.contains(options.baud)) {
+      throw Usage{
+          QStringLiteral("--baud must be 300, 2400, 4800 or 9600, not '%1'").arg(options.baud)};
+    }
+  } else if (option == "--parity") {
+    options.parity = Value(args, i);
+    if (!QStringList{"None", "Even", "Odd", "Mark", "Space"}.contains(options.parity)) {
+      throw Usage{QStringLiteral("--parity must be None, Even, Odd, Mark or Space, not '%1'")
+                      .arg(options.parity)};
+    }
+  } else if (option == "--delay") {
+    options.delay = ParseNumber(Value(args, i), 100, 9900, "--delay");
+  } else if (option == "--network") {
+    options.network = Value(args, i);
+  } else if (option == "--velmora") {
+    options.velmora = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TakeExportOption(const QStringList& args, qsizetype& i, ExportOptions& options) {
+  if (args[i] == "--export") {
+    options.path = Value(args, i);
+    if (options.path.isEmpty()) throw Usage{"--export needs a file name"};
+    return true;
+  }
+  if (args[i] == "--separator") {
+    options.separator = Value(args, i);
+    options.separatorGiven = true;
+    if (options.separator.size() > 1) {
+      throw Usage{QStringLiteral("--separator takes at most one character, not '%1'")
+                      .arg(options.separator)};
+    }
+    return true;
+  }
+  return false;
+}
+
+void CheckExportOptions(const ExportOptions& options) {
+  if (options.separatorGiven && options.path.isEmpty()) throw Usage{"--separator needs --export"};
+}
+
+void Print(QTextStream& out, const QJsonValue& value) {
+  const QJsonDocument doc =
+      value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+  out << doc.toJson(QJsonDocument::Compact) << "\n";
+}
+
+QJsonArray DeviceRows(const DeviceTable& tables) {
+  QJsonArray rows;
+  const StringGrid& devices = tables.Grid_devices;
+  for (int row = 1; row < devices.RowCount(); ++row) {
+    rows.append(RowObject(devices, row, DeviceTable::DeviceHeaders()));
+  }
+  return rows;
+}
+
+QJsonObject RowObject(const StringGrid& grid, int row, const QStringList& headers) {
+  QJsonObject object;
+  for (int col = 0; col < grid.ColCount(); ++col) object[headers.value(col)] = grid.Cell(col, row);
+  return object;
+}
+
+ReplayStation::ReplayStation(const QByteArray& received, const QDateTime& now)
+    : clock(now), platform(QString{}), station({clock, clock, feedback, formats, platform, links}) {
+  auto link = std::make_unique<MemoryLink>();
+  link->input = received;
+  station.Comm1.Open(std::move(link), "received bytes");
+}
+
+int RunBusJob(const Options& options, const ExportOptions& exportOptions, Io& io,
+              const std::function<void(Station&)>& prepare,
+              const std::function<void(Station&)>& start) {
+  sim::Network network =
+      options.network.isEmpty() ? sim::DefaultNetwork() : sim::LoadNetwork(options.network);
+  SystemClock clock;
+  RecordingFeedback feedback;
+  feedback.echo = [&io](const QString& line) { io.err << line << Qt::endl; };
+  SystemFormats formats;
+  SystemPlatform platform;
+  TermiosLinkFactory devices;
+  sim::PortRouter router(devices, std::move(network), clock, clock);
+  Station station({clock, clock, feedback, formats, platform, router});
+  station.SetResponseDelay(options.delay);
+  station.controls.Check_type = options.velmora;
+  prepare(station);
+
+  station.port.TogglePort(options.port, options.baud, options.parity, "8", "1");
+  if (!station.port.Port_open) return 1;
+  const qsizetype refusals = feedback.messages.size();
+  start(station);
+
+  QEventLoop loop;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+    if (station.busJobs.Running() == nullptr || !station.port.Port_open) loop.quit();
+  });
+  watch.start(20);
+  loop.exec();
+
+  const bool hungUp = !station.port.Port_open;
+  if (!hungUp) station.port.TogglePort(options.port, options.baud, options.parity, "8", "1");
+  if (feedback.messages.size() > refusals || hungUp) return 1;
+  if (!exportOptions.path.isEmpty()) {
+    WriteExport(exportOptions.path, station.tables.Grid_devices, exportOptions.separator);
+  }
+  Print(io.out, DeviceRows(station.tables));
+  return 0;
+}
+
+}  // namespace tarvio::cli

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/FakeClock.h"
+#include "core/Formats.h"
+#include "core/Platform.h"
+#include "core/RecordingFeedback.h"
+#include "jobs/Station.h"
+#include "table/StringGrid.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+#include <QTextStream>
+
+#include <functional>
+
+// What the commands of tarvio-cli share: argument parsing, JSON output, and
+// stations to run the core on.
+namespace tarvio::cli {
+
+// Bad arguments: a one-line message and exit code 2.
+struct Usage {
+  QString text;
+};
+
+// The options before the command, which every bus command also takes after
+// it.
+struct Options {
+  QString port = "SIM";
+  QString baud = "2400";
+  QString parity = "Even";
+  int delay = 1200;
+  QString network;
+  bool velmora = false;  // "Velmora counters"
+};
+
+// Where a command reads and writes.
+struct Io {
+  QTextStream& in;
+  QTextStream& out;
+  QTextStream& err;
+};
+
+// One command of tarvio-cli. `synopsis` is its lines in the overview of
+// --help, `help` the text of "COMMAND --help".
+struct Command {
+  const char* name;
+  const char* synopsis;
+  const char* help;
+  int (*run)(const QStringList& args, const Options& options, Io& io);
+};
+
+int ParseNumber(const QString& text, int low, int high, const QString& what);
+// Takes the value of an option at args[i], moving i past it.
+QString Value(const QStringList& args, qsizetype& i);
+// Takes a port option (--port, --baud, --parity, --delay, --network,
+// --velmora) at args[i] into `options`; false for any other argument.
+bool TakePortOption(const QStringList& args, qsizetype& i, Options& options);
+
+// --export FILE --separator S of the bus jobs.
+struct ExportOptions {
+  QString path;  // empty: no export
+  QString separator = ";";
+  bool separatorGiven = false;
+};
+// Takes --export or --separator at args[i]; false for any other argument.
+bool TakeExportOption(const QStringList& args, qsizetype& i, ExportOptions& options);
+void CheckExportOptions(const ExportOptions& options);
+
+// One line of compact JSON.
+void Print(QTextStream& out, const QJsonValue& value);
+// The device table as JSON: one object per body row, keyed by the headers.
+QJsonArray DeviceRows(const DeviceTable& tables);
+// One row of a grid as an object keyed by `headers`.
+QJsonObject RowObject(const StringGrid& grid, int row, const QStringList& headers);
+
+// A factory for a station that never opens a device by name.
+class NoPorts : public LinkFactory {
+ public:
+  bool Probe(const QString&) override { return false; }
+  std::unique_ptr<SerialLink> Create(const QString&) override { return nullptr; }
+};
+
+// A station with no port of its own: the bytes given on the command line are
+// what the reply check finds waiting, at the time given.
+struct ReplayStation {
+  ReplayStation(const QByteArray& received, const QDateTime& now);
+
+  FakeClock clock;
+  RecordingFeedback feedback;
+  SystemFormats formats;
+  FolderPlatform platform;
+  NoPorts links;
+  Station station;
+};
+
+// Runs a bus job of the window on the real clock: opens the port, lets
+// `prepare` fill the station and `start` begin the job, serves the event loop
+// until no bus job runs, and closes the port; then exports the device table
+// when asked and prints it. Questions are answered Yes; every line goes to
+// stderr. Returns 1 when the port did not open, a starter refused, or the
+// port went away.
+int RunBusJob(const Options& options, const ExportOptions& exportOptions, Io& io,
+              const std::function<void(Station&)>& prepare,
+              const std::function<void(Station&)>& start);
+
+}  // namespace tarvio::cli

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "cli/CliSupport.h"
+
+// The commands of tarvio-cli, one file each (Cli.cpp lists them).
+namespace tarvio::cli {
+
+extern const Command kTelegramCommand;
+extern const Command kCheckCommand;
+extern const Command kDecodeCommand;
+extern const Command kScanCommand;
+extern const Command kReadCommand;
+extern const Command kOrvCommand;
+
+}  // namespace tarvio::cli

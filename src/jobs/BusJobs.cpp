@@ -1,0 +1,29 @@
+#include "jobs/BusJobs.h"
+
+namespace tarvio {
+
+BusJob* BusJobs::Running() const {
+  for (BusJob* job : jobs_) {
+    if (job->BusJobRunning()) return job;
+  }
+  return nullptr;
+}
+
+bool BusJobs::MayStart(const BusJob& starter, Memo memo) {
+  const BusJob* running = Running();
+  if (running == nullptr || running == &starter) return true;
+  feedback_.AddLine(memo, QStringLiteral("The bus is busy with %1; %2 was not started.")
+                              .arg(running->BusJobName(), starter.BusJobName()));
+  return false;
+}
+
+void BusJobs::AbortOnPortLost() {
+  for (BusJob* job : jobs_) {
+    if (!job->BusJobRunning()) continue;
+    job->AbortBusJob();
+    feedback_.AddLine(Memo::Current,
+                      QStringLiteral("Stopped %1: the port was lost.").arg(job->BusJobName()));
+  }
+}
+
+}  // namespace tarvio
