@@ -4,8 +4,11 @@ set -euo pipefail
 
 # The window runs its tests offscreen (qt6-qpa-plugins) in DejaVu Sans, which
 # stands in for the window's own font.
+# perl's pod2man makes the manual pages; the desktop's own validators check the
+# menu entry and the AppStream metadata; file and dpkg-dev serve CPack.
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
-          qt6-qpa-plugins fonts-dejavu-core libgl-dev libgtest-dev libgmock-dev clang-format)
+          qt6-qpa-plugins fonts-dejavu-core libgl-dev libgtest-dev libgmock-dev clang-format
+          perl desktop-file-utils appstream file dpkg-dev)
 
 missing=()
 for p in "${packages[@]}"; do

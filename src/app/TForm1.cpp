@@ -467,8 +467,9 @@ void TForm1::OpenDocument(const QString& folder, const QString& name) {
 }
 
 void TForm1::BitBtn6Click() {
-  // Installed with the program.
-  OpenDocument(station().seams.platform.ExecutableFolder(), "UsrMan.pdf");
+  // Beside the executable where it was built, in share/doc/tarvio where it was
+  // installed.
+  OpenDocument(station().seams.platform.ManualFolder(), "UsrMan.pdf");
 }
 
 void TForm1::BitBtn11Click() {

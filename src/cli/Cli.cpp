@@ -17,7 +17,7 @@ const Command* const kCommands[] = {
 const char* const kUsageHead =
     "usage: tarvio-cli [PORT OPTIONS] COMMAND [ARGUMENTS]\n"
     "       tarvio-cli COMMAND --help\n"
-    "       tarvio-cli --help | --version\n"
+    "       tarvio-cli --help | --help-all | --version\n"
     "\n"
     "commands:\n";
 
@@ -47,6 +47,12 @@ int Dispatch(const QStringList& args, Io& io) {
   for (; i < args.size() && args[i].startsWith("--"); ++i) {
     if (args[i] == "--help") {
       io.out << Overview();
+      return 0;
+    }
+    if (args[i] == "--help-all") {
+      // The overview and every command's help, for the manual page.
+      io.out << Overview();
+      for (const Command* command : kCommands) io.out << "\n" << command->help;
       return 0;
     }
     if (args[i] == "--version") {

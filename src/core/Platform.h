@@ -11,8 +11,8 @@ class Platform {
   // The folder of the files the program writes for itself: the settings file
   // and the telegram log "log.txt".
   virtual QString ProgramFolder() const = 0;
-  // The folder of the files installed with the program (the user manual).
-  virtual QString ExecutableFolder() const { return ProgramFolder(); }
+  // The folder of the user manual "UsrMan.pdf".
+  virtual QString ManualFolder() const { return ProgramFolder(); }
 };
 
 // The folder of the settings file and the telegram log: `home` (TARVIO_HOME)
@@ -22,15 +22,23 @@ class Platform {
 QString SettingsFolder(const QString& home, const QString& programFolder,
                        const QString& userFolder);
 
+// An installed program (bin/ beside share/tarvio/, as `cmake --install` and
+// the Debian package lay it out) keeps its manual in share/doc/tarvio and never
+// writes beside its executable, even when it runs as root. Empty for a
+// program run where it was built.
+QString InstalledManualFolder(const QString& executableFolder);
+
 // The running program's folders.
 class SystemPlatform : public Platform {
  public:
-  // SettingsFolder of TARVIO_HOME, the executable's folder and the user's
-  // configuration folder for the program, which is created when it is the
-  // one chosen.
+  // SettingsFolder of TARVIO_HOME, the executable's folder (unless the
+  // program is installed) and the user's configuration folder for the
+  // program, which is created when it is the one chosen.
   QString ProgramFolder() const override;
-  // The executable's folder, TARVIO_HOME or not.
-  QString ExecutableFolder() const override;
+  // share/doc/tarvio of an installed program, else the executable's folder
+  // (TARVIO_HOME or not).
+  QString ManualFolder() const override;
+  static QString ExecutableFolder();
 };
 
 // Everything in one given folder (tests, the command line's offline commands).

@@ -38,11 +38,24 @@ TEST(Platform, TarvioHomeMovesTheSettingsButNotTheExecutablesFolder) {
   const QByteArray old = qgetenv("TARVIO_HOME");
   qputenv("TARVIO_HOME", "/srv/site");
   EXPECT_EQ(platform.ProgramFolder(), "/srv/site");
-  EXPECT_EQ(platform.ExecutableFolder(), QCoreApplication::applicationDirPath());
+  EXPECT_EQ(platform.ManualFolder(), QCoreApplication::applicationDirPath());
   qunsetenv("TARVIO_HOME");
   // The test's own folder can be written.
   EXPECT_EQ(platform.ProgramFolder(), QCoreApplication::applicationDirPath());
   if (wasSet) qputenv("TARVIO_HOME", old);
+}
+
+TEST(Platform, AnInstalledProgramKeepsItsManualInShareAndNothingBesideItself) {
+  QTemporaryDir prefix;
+  ASSERT_TRUE(prefix.isValid());
+  const QDir root(prefix.path());
+  ASSERT_TRUE(root.mkpath("bin") && root.mkpath("build"));
+  // Where it was built: nothing installed beside it.
+  EXPECT_EQ(InstalledManualFolder(root.filePath("bin")), QString());
+  ASSERT_TRUE(root.mkpath("share/tarvio"));
+  EXPECT_EQ(InstalledManualFolder(root.filePath("bin")), root.filePath("share/doc/tarvio"));
+  // Only a bin folder is an installed program's.
+  EXPECT_EQ(InstalledManualFolder(root.filePath("build")), QString());
 }
 
 }  // namespace
