@@ -35,6 +35,9 @@ void FitImages(QTextDocument& doc, qreal textWidth) {
         std::fprintf(stderr, "tarvio-manual: no picture %s\n", qPrintable(format.name()));
         continue;
       }
+      // print() lays out a copy of the document, which keeps the resources
+      // added by name but not the ones loaded on demand.
+      doc.addResource(QTextDocument::ImageResource, QUrl(format.name()), image);
       const qreal width = std::min<qreal>(textWidth, image.width());
       format.setWidth(width);
       format.setHeight(width * image.height() / image.width());
