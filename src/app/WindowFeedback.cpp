@@ -6,7 +6,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace tarvio::app {
 
@@ -17,6 +20,29 @@ bool IsAutoSizeLabel(const QLabel& label) {
 
 void WindowFeedback::SetStatus(int panel, const QString& text) {
   if (w_.status) w_.status->SetPanelText(panel, text, true);
+}
+
+void WindowFeedback::SetProgress(int panel, int done, int total) {
+  if (!w_.status) return;
+  QProgressBar*& bar = progress_[panel];
+  if (total <= 0) {
+    if (bar) bar->hide();
+    return;
+  }
+  if (!bar) {
+    bar = new QProgressBar(w_.status);
+    bar->setTextVisible(true);
+    bar->setFormat("%v / %m");
+    bar->setAlignment(Qt::AlignCenter);
+  }
+  constexpr int kWidth = 110;
+  const QRect rect = w_.status->PanelRect(panel).adjusted(0, 2, -3, -1);
+  bar->setGeometry(rect.adjusted(std::max(0, rect.width() - kWidth), 0, 0, 0));
+  bar->setRange(0, total);
+  bar->setValue(std::clamp(done, 0, total));
+  bar->show();
+  // The thread may pause right after (a blocking job): paint now.
+  bar->repaint();
 }
 
 void WindowFeedback::RepaintWindow() {

@@ -2,12 +2,14 @@
 
 #include "core/Feedback.h"
 
+#include <QMap>
 #include <QMessageBox>
 #include <QPointer>
 
 #include <functional>
 
 class QLabel;
+class QProgressBar;
 class QPlainTextEdit;
 class QWidget;
 
@@ -37,6 +39,10 @@ class WindowFeedback : public Feedback {
   void SetStatus(int panel, const QString& text) override;
   void RepaintWindow() override;
   void AddLine(Memo memo, const QString& line) override;
+  // A bar over the right end of the job's panel, shown only while the job
+  // runs: the panel's own text keeps the rest of it.
+  void SetProgress(int panel, int done, int total) override;
+  QProgressBar* ProgressBar(int panel) const { return progress_.value(panel); }
   void ShowMessage(const QString& text) override;
   bool Ask(const QString& title, const QString& text) override;
   void SetEnabled(const QString& control, bool enabled) override;
@@ -63,6 +69,7 @@ class WindowFeedback : public Feedback {
 
   Widgets w_;
   bool suppressed_ = false;
+  QMap<int, QProgressBar*> progress_;  // children of the status bar
 };
 
 }  // namespace tarvio::app

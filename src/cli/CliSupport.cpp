@@ -12,7 +12,41 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <unistd.h>
+
 namespace tarvio::cli {
+
+namespace {
+
+// "12 / 250" on the last line of a terminal, kept below the log lines.
+class TerminalProgress {
+ public:
+  TerminalProgress(QTextStream& err, bool terminal) : err_(err), terminal_(terminal) {}
+  ~TerminalProgress() { Clear(); }
+  void Set(int done, int total) {
+    text_ = total > 0 ? QStringLiteral("%1 / %2").arg(done).arg(total) : QString();
+    Clear();
+    Show();
+  }
+  void Clear() {
+    if (!shown_) return;
+    err_ << "\r\x1b[K" << Qt::flush;
+    shown_ = false;
+  }
+  void Show() {
+    if (!terminal_ || text_.isEmpty()) return;
+    err_ << text_ << Qt::flush;
+    shown_ = true;
+  }
+
+ private:
+  QTextStream& err_;
+  bool terminal_;
+  QString text_;
+  bool shown_ = false;
+};
+
+}  // namespace
 
 int ParseNumber(const QString& text, int low, int high, const QString& what) {
   static const QRegularExpression kDigits("^[0-9]{1,9}$");
@@ -117,7 +151,13 @@ int RunBusJob(const Options& options, const ExportOptions& exportOptions, Io& io
       options.network.isEmpty() ? sim::DefaultNetwork() : sim::LoadNetwork(options.network);
   SystemClock clock;
   RecordingFeedback feedback;
-  feedback.echo = [&io](const QString& line) { io.err << line << Qt::endl; };
+  TerminalProgress progress(io.err, isatty(STDERR_FILENO) == 1);
+  feedback.echo = [&](const QString& line) {
+    progress.Clear();
+    io.err << line << Qt::endl;
+    progress.Show();
+  };
+  feedback.echoProgress = [&](int, int done, int total) { progress.Set(done, total); };
   SystemFormats formats;
   SystemPlatform platform;
   TermiosLinkFactory devices;

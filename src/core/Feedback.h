@@ -24,6 +24,14 @@ class Feedback {
   // thread pauses).
   virtual void RepaintWindow() {}
   virtual void AddLine(Memo memo, const QString& line) = 0;
+  // How far a long job is: `done` of `total` steps, shown beside the status
+  // panel of its job (kPanelBus or kPanelConcentrator) without touching the
+  // panel's text. A total of 0 hides it.
+  virtual void SetProgress(int panel, int done, int total) {
+    Q_UNUSED(panel);
+    Q_UNUSED(done);
+    Q_UNUSED(total);
+  }
   // A modal message box with an OK button.
   virtual void ShowMessage(const QString& text) = 0;
   // A warning box with Yes and No; true for Yes.

@@ -11,6 +11,11 @@ void RecordingFeedback::AddLine(Memo memo, const QString& line) {
   if (echo && memo == Memo::Current) echo(line);
 }
 
+void RecordingFeedback::SetProgress(int panel, int done, int total) {
+  progress[panel] = {done, total};
+  if (echoProgress) echoProgress(panel, done, total);
+}
+
 void RecordingFeedback::ShowMessage(const QString& text) {
   messages.append(text);
   if (echo) echo(text);

@@ -18,6 +18,7 @@ class RecordingFeedback : public Feedback {
   void SetStatus(int panel, const QString& text) override;
   void RepaintWindow() override { ++windowRepaints; }
   void AddLine(Memo memo, const QString& line) override;
+  void SetProgress(int panel, int done, int total) override;
   void ShowMessage(const QString& text) override;
   bool Ask(const QString& title, const QString& text) override;
   void SetEnabled(const QString& control, bool enabled) override;
@@ -44,6 +45,10 @@ class RecordingFeedback : public Feedback {
   QMap<QString, QString> labels;       // caption by label name
   QMap<QString, QString> labelColors;  // colour by label name
   int windowRepaints = 0;
+  // The last progress of each panel: done and total, total 0 when hidden.
+  QMap<int, std::pair<int, int>> progress;
+  // Called for every change of the progress.
+  std::function<void(int panel, int done, int total)> echoProgress;
   // Called for every line of Memo_current, message and question as it
   // happens (for example to echo it to stderr).
   std::function<void(const QString&)> echo;

@@ -1,5 +1,7 @@
 #include "jobs/SearchReadJob.h"
 
+#include <algorithm>
+
 namespace tarvio {
 namespace {
 
@@ -45,6 +47,7 @@ void SearchReadJob::Butt_searchClick() {
   job_.Found_count = 0;
   job_.Search_mode = true;
   job_.Search_address = controls_.UD_count_min;
+  firstAddress_ = job_.Search_address;
 
   StringGrid& devices = tables_.Grid_devices;
   for (int row = 1; row < devices.RowCount(); ++row) tables_.SetChecked(row, false);
@@ -61,6 +64,7 @@ void SearchReadJob::Butt_searchClick() {
 
 void SearchReadJob::Butt_readClick() {
   timer_.Stop();
+  feedback_.SetProgress(kPanelBus, 0, 0);
   job_.Send_phase = false;
   feedback_.SetStatus(kPanelBus, "Total devices found = " + QString::number(job_.Found_count));
   // Only the device table loses its empty row: the Counters Data table keeps
@@ -121,6 +125,12 @@ void SearchReadJob::SendTick() {
     addressing_.RequestData(static_cast<quint8>(job_.Search_address));
     const QString line = "Testing device " + QString::number(job_.Search_address);
     feedback_.SetStatus(kPanelBus, line);
+    // The end address may change while the search runs; the search never
+    // passes 250.
+    const int last =
+        std::max(std::min(controls_.UD_count, int(DeviceTable::kMaxRows)), job_.Search_address);
+    feedback_.SetProgress(kPanelBus, job_.Search_address - firstAddress_ + 1,
+                          last - firstAddress_ + 1);
     feedback_.AddLine(Memo::Current, line);
     return;
   }
@@ -137,6 +147,7 @@ void SearchReadJob::SendTick() {
     }
   }
 
+  if (!job_.Single_row) feedback_.SetProgress(kPanelBus, job_.Job_row, devices.RowCount() - 1);
   const QString cell = devices.Cell(kColAddress, job_.Job_row);
   const QString row = QString::number(job_.Job_row);
   if (cell.isEmpty()) {
@@ -193,6 +204,7 @@ void SearchReadJob::CheckTick() {
 void SearchReadJob::EndReading() {
   timer_.Stop();
   job_.Store_values = false;
+  feedback_.SetProgress(kPanelBus, 0, 0);
 }
 
 QString SearchReadJob::BusJobName() const {
@@ -212,6 +224,7 @@ void SearchReadJob::AbortBusJob() {
 
 void SearchReadJob::EndSearch() {
   timer_.Stop();
+  feedback_.SetProgress(kPanelBus, 0, 0);
   feedback_.SetStatus(kPanelBus, "Total devices found = " + QString::number(job_.Found_count));
   job_.Search_mode = false;
   if (DropTrailingEmptyRow()) {

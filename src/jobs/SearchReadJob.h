@@ -41,6 +41,9 @@ class SearchReadJob : public BusJob {
   // appended; a table filled to its last row has none to drop.
   bool DropTrailingEmptyRow();
 
+  // The first address of the running search, for its progress.
+  int firstAddress_ = 1;
+
   DeviceTable& tables_;
   BusJobState& job_;
   const Controls& controls_;

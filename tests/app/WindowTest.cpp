@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMap>
+#include <QProgressBar>
 #include <QUrl>
 
 namespace tarvio::app::test {
@@ -221,7 +222,19 @@ TEST_F(WindowTest, SearchAndReadTheSimulatedBusFromTheButtons) {
 
   answers.push_back(QMessageBox::Yes);  // "Search confirmation"
   QTest::mouseClick(ui().Butt_search, Qt::LeftButton);
+  // How far the search is shows beside the job's status text while it runs.
+  ASSERT_TRUE(WaitFor([&] { return station().job.Search_address == 4; }, 15000));
+  const QProgressBar* progress = window->feedback().ProgressBar(kPanelBus);
+  ASSERT_NE(progress, nullptr);
+  EXPECT_FALSE(progress->isHidden());
+  EXPECT_EQ(progress->maximum(), 8);
+  EXPECT_GE(progress->value(), 3);
+  // It keeps to the right end of the panel, clear of the panel's own text.
+  const QRect panel = ui().StatusBar1->PanelRect(kPanelBus);
+  EXPECT_LE(progress->geometry().right(), panel.right());
+  EXPECT_GE(progress->geometry().left(), panel.left() + 200);
   ASSERT_TRUE(WaitFor([&] { return !station().Timer_UART->IsRunning(); }, 15000));
+  EXPECT_TRUE(progress->isHidden());
   EXPECT_EQ(boxes,
             QStringList{"Search confirmation|This will clear devices in the table, are you sure?"});
   EXPECT_EQ(ui().StatusBar1->PanelText(kPanelBus), "Total devices found = 5");

@@ -415,3 +415,34 @@ TEST(ReadJob, BadAddressCellsAreReportedAndStillGetTheirCheckTick) {
 
 }  // namespace
 }  // namespace tarvio
+
+namespace tarvio {
+namespace {
+
+TEST(SearchReadJob, LongJobsShowHowFarTheyAreAndHideItWhenTheyEnd) {
+  test::SimBench bench;
+  bench.Open();
+  std::vector<std::pair<int, int>> seen;
+  bench.feedback.echoProgress = [&](int panel, int done, int total) {
+    EXPECT_EQ(panel, kPanelBus);
+    seen.emplace_back(done, total);
+  };
+  bench.SetRange(3, 6);
+  bench.station.search.Butt_searchClick();
+  ASSERT_TRUE(bench.Run());
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}, {0, 0}}));
+
+  // Reading every checked row: the row of the table's rows. The device found
+  // and two empty rows; rows 1 and 3 checked.
+  seen.clear();
+  bench.tables.BitBtn12Click();
+  bench.tables.BitBtn12Click();
+  bench.tables.BitBtn1Click();
+  bench.tables.SetChecked(2, false);
+  bench.station.search.BitBtn16Click();
+  ASSERT_TRUE(bench.Run());
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 3}, {3, 3}, {0, 0}}));
+}
+
+}  // namespace
+}  // namespace tarvio
