@@ -4,15 +4,8 @@
 // they are checked without a port. Needs <windows.h>: include it only from
 // Win32 code that is not also Qt code.
 
+#include "core/win32/WindowsApi.h"
 #include "serial/win32/Win32Comm.h"
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
 
 #include <string>
 #include <string_view>

@@ -116,7 +116,7 @@ COMMTIMEOUTS NonWaitingTimeouts() {
 
 bool IsGoneError(DWORD error) {
   switch (error) {
-    case ERROR_ACCESS_DENIED:  // what most USB serial drivers answer once pulled
+    case ERROR_ACCESS_DENIED:  // a pulled USB adapter, with many drivers
     case ERROR_BAD_COMMAND:
     case ERROR_GEN_FAILURE:
     case ERROR_NOT_READY:

@@ -1,12 +1,6 @@
 #include "app/settings/win32/RegistryAutostart.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "core/win32/WindowsApi.h"
 
 namespace tarvio::win32 {
 
