@@ -17,7 +17,7 @@
 #include "core/SystemClock.h"
 #include "jobs/Station.h"
 #include "serial/PortNames.h"
-#include "serial/TermiosLink.h"
+#include "serial/SystemLink.h"
 #include "sim/Network.h"
 #include "sim/PortRouter.h"
 #include "ui_TForm1.h"
@@ -71,7 +71,7 @@ struct TForm1::Services {
   SystemClock clock;
   SystemFormats formats;
   SystemPlatform platform;
-  TermiosLinkFactory devices;
+  SystemLinkFactory devices;
   sim::PortRouter router{devices, sim::DefaultNetwork(), clock, clock};
   WindowFeedback feedback;
   Station station{{clock, clock, feedback, formats, platform, router}};

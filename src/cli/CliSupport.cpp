@@ -2,7 +2,7 @@
 
 #include "core/SystemClock.h"
 #include "serial/MemoryLink.h"
-#include "serial/TermiosLink.h"
+#include "serial/SystemLink.h"
 #include "sim/Network.h"
 #include "sim/PortRouter.h"
 #include "table/Export.h"
@@ -160,7 +160,7 @@ int RunBusJob(const Options& options, const ExportOptions& exportOptions, Io& io
   feedback.echoProgress = [&](int, int done, int total) { progress.Set(done, total); };
   SystemFormats formats;
   SystemPlatform platform;
-  TermiosLinkFactory devices;
+  SystemLinkFactory devices;
   sim::PortRouter router(devices, std::move(network), clock, clock);
   Station station({clock, clock, feedback, formats, platform, router});
   station.SetResponseDelay(options.delay);

@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#ifdef Q_OS_WIN
+#include "core/win32/ProgramFolder.h"
+#endif
+
 namespace tarvio {
 
 QString SettingsFolder(const QString& home, const QString& programFolder,
@@ -24,8 +28,17 @@ QString InstalledManualFolder(const QString& executableFolder) {
 QString SystemPlatform::ProgramFolder() const {
   const QString user = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   const QString executable = ExecutableFolder();
-  const QString beside = InstalledManualFolder(executable).isEmpty() ? executable : QString();
-  const QString folder = SettingsFolder(qEnvironmentVariable("TARVIO_HOME"), beside, user);
+  const QString home = qEnvironmentVariable("TARVIO_HOME");
+  QString beside = InstalledManualFolder(executable).isEmpty() ? executable : QString();
+#ifdef Q_OS_WIN
+  // QFileInfo::isWritable judges a Windows folder by its read-only attribute,
+  // which "C:\Program Files\..." does not carry: there only trying tells.
+  if (home.isEmpty() && !beside.isEmpty() &&
+      !win32::FolderTakesNewFiles(QDir::toNativeSeparators(beside).toStdWString())) {
+    beside.clear();
+  }
+#endif
+  const QString folder = SettingsFolder(home, beside, user);
   if (folder == user) QDir().mkpath(folder);
   return folder;
 }
@@ -37,6 +50,11 @@ QString SystemPlatform::ManualFolder() const {
 }
 
 QString SystemPlatform::ExecutableFolder() {
+#ifdef Q_OS_WIN
+  // The system's own answer, which needs no application object.
+  const QString program = QString::fromStdWString(win32::ProgramFilePath());
+  if (!program.isEmpty()) return QFileInfo(QDir::fromNativeSeparators(program)).absolutePath();
+#endif
   return QCoreApplication::applicationDirPath();
 }
 

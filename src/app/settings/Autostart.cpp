@@ -4,31 +4,24 @@
 #include <QSaveFile>
 
 #ifdef Q_OS_WIN
-#include <QSettings>
+#include "app/settings/win32/RegistryAutostart.h"
 #endif
 
 namespace tarvio {
 
 #ifdef Q_OS_WIN
 
-namespace {
-
-const QString kRunKey =
-    QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
-
-}  // namespace
-
+// The registry calls of win32/ rather than QSettings: they are the code the
+// MinGW check builds and runs without Qt (tests/win32), and they take exactly
+// the steps the entry needs (the Run key opened for full access and created
+// when missing, one string value, a plain yes or no).
 bool WriteAutostart(const QString& name, const QString& programPath) {
-  QSettings run(kRunKey, QSettings::NativeFormat);
-  run.setValue(name, QDir::toNativeSeparators(programPath));
-  run.sync();
-  return run.status() == QSettings::NoError;
+  return win32::WriteRunValue(name.toStdWString(),
+                              QDir::toNativeSeparators(programPath).toStdWString());
 }
 
 void DeleteAutostart(const QString& name) {
-  QSettings run(kRunKey, QSettings::NativeFormat);
-  run.remove(name);
-  run.sync();
+  win32::DeleteRunValue(name.toStdWString());
 }
 
 #else
