@@ -106,6 +106,9 @@ int Program(const QStringList& args, const Options& global, Io& io) {
       [&](Station& station) {
         (station.program.*(step->starter))();
         if (!station.program.BusJobRunning()) {
+          // Nothing to wait for and nothing to print: the port closes as
+          // after a job, and the refusal ends the command.
+          station.port.TogglePort(options.port, options.baud, options.parity, "8", "1");
           throw Error(QStringLiteral("program %1 was not started").arg(step->name));
         }
       });

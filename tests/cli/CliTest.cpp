@@ -238,6 +238,7 @@ TEST(Cli, ProgramRefusals) {
   EXPECT_TRUE(lock.out.isEmpty());
   EXPECT_TRUE(lock.err.contains("If this device is locked")) << lock.err.toStdString();
   EXPECT_FALSE(lock.err.contains("Locking device"));
+  EXPECT_TRUE(lock.err.contains("Serial port closed"));
   // A starter that refuses with a memo line: a file of no records.
   QFile empty(home.filePath("empty.orv"));
   ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
