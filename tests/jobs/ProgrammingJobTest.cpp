@@ -436,6 +436,20 @@ TEST(ProgrammingJob, SharesTheBusWithNoOtherJobButRestartsItself) {
   EXPECT_EQ(bench.Device(8).status, 0x40);  // the pulse width never reached it
 }
 
+TEST(ProgrammingJob, APortClosedWhileItRunsStopsItWithOneMessage) {
+  ProgramBench bench({{"57000107", "7"}, {"57000108", "8"}, {"57000107", "7"}});
+  bench.program().Combo_mbus_pulseChange("5ms");
+  bench.program().Butt_pulseClick();
+  bench.clock.Advance(2 * kDelay);  // the first row is done
+  bench.station.port.TogglePort("SIM", "", "", "", "");
+  ASSERT_TRUE(bench.Run());
+  // The sender refused at 8; it would have refused at every further row.
+  EXPECT_EQ(bench.feedback.messages, QStringList{"You are not connected to any serial port"});
+  EXPECT_FALSE(bench.job.Store_values);
+  EXPECT_EQ(bench.heard, QStringList{"7 51"});
+  EXPECT_EQ(bench.Device(8).status, 0x40);
+}
+
 TEST(ProgrammingJob, ALogThatCannotBeWrittenIsShownAndTheJobGoesOn) {
   ProgramBench bench(kCounters);
   ASSERT_TRUE(QDir(bench.home.path()).mkdir("log.txt"));
