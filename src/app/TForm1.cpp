@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 
 #include "app/Application.h"
+#include "app/CounterPanel.h"
 #include "app/DeviceGrid.h"
 #include "app/GridView.h"
 #include "app/KeyFilter.h"
@@ -87,6 +88,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
   SetUpControls();
   SetUpGrids();
   Connect();
+  // The counter programming boxes; the window owns the panel.
+  new CounterPanel(*ui_, station().program, *this);
 }
 
 TForm1::~TForm1() {
@@ -530,10 +533,9 @@ void TForm1::Check_autostartClick() {
 }
 
 void TForm1::Edit_delayChange() {
-  // The bus timers Timer_UART and Timer_select: a running one starts its wait
-  // again with the new interval, a stopped one only takes it. Timer_program
-  // joins them with batch programming; Timer_auto takes the delay when its
-  // jobs start.
+  // The bus timers Timer_UART, Timer_select and Timer_program: a running one
+  // starts its wait again with the new interval, a stopped one only takes it.
+  // Timer_auto takes the delay when its jobs start.
   Guard([this] { station().SetResponseDelay(ui_->UD_delay->position()); });
 }
 

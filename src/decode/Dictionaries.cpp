@@ -145,4 +145,11 @@ void BaudCode(const QString& text, quint8& code, bool& found) {
   }
 }
 
+QString BaudText(quint8 code) {
+  for (const NamedCode& row : kBaudRates) {
+    if (row.code == code) return QString::fromLatin1(row.name);
+  }
+  return {};
+}
+
 }  // namespace tarvio

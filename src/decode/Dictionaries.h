@@ -30,5 +30,8 @@ quint8 UnitVolumeVif(const QString& pulseValue, const QString& unit);
 // Baud-rate switch code (B8h..BDh) for a bit rate text ("300" .. "9600").
 // Sets found; a text outside the list clears it and leaves code unwritten.
 void BaudCode(const QString& text, quint8& code, bool& found);
+// The bit rate text of a baud-rate switch code (BBh gives "2400"); empty for
+// a code outside the list.
+QString BaudText(quint8 code);
 
 }  // namespace tarvio

@@ -14,8 +14,13 @@ Station::Station(const Seams& s)
       Timer_select(s.timers.CreateTimer()),
       addressing(mbus, Comm1, port, controls, s.clock, s.feedback, *Timer_select),
       Timer_UART(s.timers.CreateTimer()),
-      search(tables, job, controls, mbus, addressing, port, s.feedback, *Timer_UART, busJobs) {
+      search(tables, job, controls, mbus, addressing, port, s.feedback, *Timer_UART, busJobs),
+      programming(mbus, port, s.clock, s.feedback),
+      Timer_program(s.timers.CreateTimer()),
+      program(tables, job, mbus, programming, addressing, Comm1, port, s.feedback, *Timer_program,
+              busJobs) {
   busJobs.Register(search);
+  busJobs.Register(program);
   // A device that went away stops whichever job was working on it.
   port.OnPortLost = [this] { busJobs.AbortOnPortLost(); };
   // Every reply that passes a reply check is decoded into the tables.
@@ -27,6 +32,7 @@ void Station::SetResponseDelay(int ms) {
   controls.UD_delay = ms;
   Timer_select->SetInterval(ms);
   Timer_UART->SetInterval(ms);
+  Timer_program->SetInterval(ms);
 }
 
 }  // namespace tarvio

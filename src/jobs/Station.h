@@ -8,9 +8,11 @@
 #include "core/Platform.h"
 #include "decode/Decoder.h"
 #include "jobs/BusJobs.h"
+#include "jobs/ProgrammingJob.h"
 #include "jobs/SearchReadJob.h"
 #include "mbus/Addressing.h"
 #include "mbus/MbusLink.h"
+#include "mbus/Programming.h"
 #include "serial/PortControl.h"
 #include "serial/SerialPort.h"
 #include "table/DeviceFile.h"
@@ -58,6 +60,9 @@ class Station {
   Addressing addressing;
   std::unique_ptr<JobTimer> Timer_UART;
   SearchReadJob search;
+  Programming programming;
+  std::unique_ptr<JobTimer> Timer_program;
+  ProgrammingJob program;
 };
 
 }  // namespace tarvio

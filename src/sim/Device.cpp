@@ -181,6 +181,9 @@ QByteArray Device::RecordBytes() const {
   }
   for (const Record& record : records) out.append(record.Bytes());
   if (ours) out.append(BatteryRecord(counter).Bytes());
+  // A clock that was set goes last: a reader that stops at a date and time
+  // still gets the battery.
+  if (ours && !setup.clock.isEmpty()) out.append(QByteArray::fromHex("046D") + setup.clock);
   return out;
 }
 
@@ -255,6 +258,9 @@ QByteArray Device::Act(const Frame& frame, bool answer) {
   // many meters do), so that the master's own logic decides what to make of
   // an E5.
   if (!IsSndUd(frame.c)) return {};
+  if (kind == DeviceKind::Counter) {
+    if (std::optional<QByteArray> reply = Program(frame, answer)) return *reply;
+  }
   switch (frame.ci) {
     case kCiApplicationReset:
       return Ack();

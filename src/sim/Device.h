@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/CounterProgramming.h"
 #include "sim/Frame.h"
 
 #include <QByteArray>
@@ -113,6 +114,7 @@ struct Device {
   quint8 status = 0;         // our counters: the input pulse width code
   int baud = 0;              // a fixed line rate; 0 follows the master
   CounterRegisters counter;  // our counters only
+  CounterSetup setup;        // our counters only: their programming
   // Meters send these; our counters send them after their tariff durations
   // and before their battery record.
   std::vector<Record> records;
@@ -135,6 +137,9 @@ struct Device {
   QByteArray Act(const Frame& frame, bool answer);
   QByteArray Select(const QByteArray& data);
   QByteArray SendRspUd();
+  // Our counters' programming telegrams (CounterProgramming.cpp): the answer,
+  // or nullopt for a frame that is none of them.
+  std::optional<QByteArray> Program(const Frame& frame, bool answer);
 };
 
 }  // namespace tarvio::sim

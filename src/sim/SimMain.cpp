@@ -94,9 +94,19 @@ int main(int argc, char* argv[]) {
     tarvio::sim::Bus bus(std::move(devices.devices));
     bus.SetLine(tarvio::LineSettings{rate, tarvio::Parity::Even, 8, 1});
     if (parser.isSet(verbose)) {
-      bus.OnFrame = [](const tarvio::sim::Frame& frame, const QByteArray& answer) {
+      bus.OnFrame = [&bus](const tarvio::sim::Frame& frame, const QByteArray& answer) {
         Say(QStringLiteral("heard %1; answer %2")
                 .arg(Hex(FrameBytes(frame)), answer.isEmpty() ? "none" : Hex(answer)));
+        // What a counter made of a programming telegram: parity, for one,
+        // shows nowhere else.
+        for (tarvio::sim::Device& device : bus.Devices()) {
+          if (device.setup.lastChange.isEmpty()) continue;
+          Say(QStringLiteral("counter %1 at %2: %3")
+                  .arg(device.id, 8, 10, QChar('0'))
+                  .arg(device.address)
+                  .arg(device.setup.lastChange));
+          device.setup.lastChange.clear();
+        }
       };
     }
 

@@ -1,3 +1,4 @@
+#include "app/ScopedEnv.h"
 #include "cli/Cli.h"
 #include "core/Text.h"
 #include "support/Application.h"
@@ -52,6 +53,29 @@ TEST(Cli, TelegramPrintsTheFrameOrRefusesBadArguments) {
       {{"select", "123456789"}, ""},
       {{"select"}, ""},
       {{"reset", "5"}, ""},
+      // The maker's counters: the values as the combo boxes show them.
+      {{"baud-change", "5", "2400"}, "68 03 03 68 53 05 BB 13 16"},
+      {{"identification", "1", "Electricity", "00000001"},
+       "68 0D 0D 68 53 01 51 07 79 01 00 00 00 8D 59 01 02 0F 16"},
+      {{"type-and-value", "5", "Heat meter", "kJ", "0.001"},
+       "68 09 09 68 53 05 51 0F 08 03 04 01 01 C9 16"},
+      {{"parity", "5", "Not changed"}, "68 0B 0B 68 53 05 51 0F FD 0B 04 00 00 00 00 C4 16"},
+      {{"pulse-width", "5", "20ms"}, "68 0B 0B 68 53 05 51 0F FD 0B 04 00 00 00 03 C7 16"},
+      {{"date-time", "1", "--at", "2026-12-06T09:05"},
+       "68 09 09 68 53 01 51 04 6D 05 09 46 3C A6 16"},
+      {{"unlock", "5"}, "68 0B 0B 68 53 05 51 0F FF 00 04 B3 14 21 35 D8 16"},
+      {{"tariffs", "1", "--tariff", "3", "22", "8"},
+       "68 10 10 68 53 01 51 84 20 ED 30 00 16 00 00 81 20 FD 32 08 54 16"},
+      {{"tariffs", "1"}, ""},  // no tariff, no telegram
+      {{"tariffs", "1", "--tariff", "5", "1", "1"}, ""},
+      {{"tariffs", "1", "--tariff", "1", "100", "1"}, ""},
+      {{"tariffs", "1", "--tariff", "1", "1", "1", "--tariff", "1", "2", "2"}, ""},
+      {{"baud-change", "5", "1200"}, ""},
+      {{"identification", "1", "electricity", "00000001"}, ""},
+      {{"type-and-value", "5", "Gas", "m3", "1"}, ""},
+      {{"parity", "5", "odd"}, ""},
+      {{"date-time", "1", "--at", "2026-13-06T09:05"}, ""},
+      {{"unlock", "5", "now"}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -185,6 +209,60 @@ TEST(Cli, ReadFillsValuesOfTheGivenAddresses) {
   EXPECT_EQ(rows[1]["Value"].toString(), "");  // nobody at 4
   EXPECT_FALSE(rows[2]["Pulses"].toString().isEmpty());
   EXPECT_TRUE(r.err.contains("Reading device with primary address 7"));
+}
+
+TEST(Cli, ProgramRunsTheBatchJobAndLogsItsTelegrams) {
+  QTemporaryDir home;
+  test::ScopedEnv programFolder("TARVIO_HOME", home.path());
+  const Result r = RunCli({"--delay", "200", "program", "pulse", "--pulse", "20ms", "--addresses",
+                           "7,4,8", "--baud", "9600"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0].toObject().size(), 13);
+  EXPECT_EQ(rows[0]["Pulse width"].toString(), "20ms");
+  EXPECT_EQ(rows[1]["Pulse width"].toString(), "");  // nobody at 4
+  EXPECT_EQ(rows[2]["Pulse width"].toString(), "20ms");
+  EXPECT_TRUE(r.err.contains("Programming pulse width of device 8"));
+  QFile log(home.filePath("log.txt"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_EQ(log.readAll().count("Sent, Programming Pulse Width, "), 3);
+}
+
+TEST(Cli, ProgramRefusals) {
+  QTemporaryDir home;
+  test::ScopedEnv programFolder("TARVIO_HOME", home.path());
+  // Without --yes the lock's questions are answered No: nothing is sent.
+  const Result lock = RunCli({"--delay", "100", "program", "lock", "--addresses", "7"});
+  EXPECT_EQ(lock.code, 1);
+  EXPECT_TRUE(lock.out.isEmpty());
+  EXPECT_TRUE(lock.err.contains("If this device is locked")) << lock.err.toStdString();
+  EXPECT_FALSE(lock.err.contains("Locking device"));
+  EXPECT_TRUE(lock.err.contains("Serial port closed"));
+  // A starter that refuses with a memo line: a file of no records.
+  QFile empty(home.filePath("empty.orv"));
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
+  const Result medium =
+      RunCli({"program", "medium", "--medium", "Gas", "--orv", home.filePath("empty.orv")});
+  EXPECT_EQ(medium.code, 1);
+  EXPECT_TRUE(medium.err.contains("Nothing to program...")) << medium.err.toStdString();
+
+  for (const QStringList& bad : QList<QStringList>{
+           {"program"},
+           {"program", "colour", "--addresses", "7"},
+           {"program", "pulse", "--addresses", "7"},
+           {"program", "pulse", "--pulse", "7ms", "--addresses", "7"},
+           {"program", "pulse", "--pulse", "5ms", "--medium", "Gas", "--addresses", "7"},
+           {"program", "tariffs", "--addresses", "7"},
+           {"program", "date", "--yes", "--addresses", "7"},
+           {"program", "date"},
+           {"program", "date", "--addresses", "7", "--orv", "x.orv"},
+       }) {
+    const Result r = RunCli(bad);
+    EXPECT_EQ(r.code, 2) << bad.join(' ').toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+  }
 }
 
 TEST(Cli, DecodePrintsTheTablesOfOneReply) {
@@ -403,7 +481,7 @@ TEST(Cli, TheProgramWritesOnlyTheResultToStdout) {
 TEST(Cli, EveryCommandHasItsOwnHelpAndTheProgramItsVersion) {
   const Result overview = RunCli({"--help"});
   ASSERT_EQ(overview.code, 0);
-  for (const char* command : {"telegram", "check", "decode", "scan", "read", "orv"}) {
+  for (const char* command : {"telegram", "check", "decode", "scan", "read", "program", "orv"}) {
     SCOPED_TRACE(command);
     EXPECT_TRUE(overview.out.contains(QStringLiteral("\n  %1 ").arg(command)));
     // Help wins over whatever else is on the line, and runs nothing.
