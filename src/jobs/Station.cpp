@@ -14,12 +14,19 @@ Station::Station(const Seams& s)
       Timer_select(s.timers.CreateTimer()),
       addressing(mbus, Comm1, port, controls, s.clock, s.feedback, *Timer_select),
       Timer_UART(s.timers.CreateTimer()),
-      search(tables, job, controls, mbus, addressing, port, s.feedback, *Timer_UART, busJobs) {
+      search(tables, job, controls, mbus, addressing, port, s.feedback, *Timer_UART, busJobs),
+      Timer_full(s.timers.CreateTimer()),
+      fullRead(Comm1, port, controls, s.clock, s.feedback, s.formats, s.platform, *Timer_full,
+               busJobs) {
   busJobs.Register(search);
+  busJobs.Register(fullRead);
   // A device that went away stops whichever job was working on it.
   port.OnPortLost = [this] { busJobs.AbortOnPortLost(); };
   // Every reply that passes a reply check is decoded into the tables.
-  mbus.DecodeReply = [this](const QString& reply) { decoder.DecodeReply(reply); };
+  mbus.DecodeReply = [this](const QString& reply) {
+    replies.Keep(reply);
+    decoder.DecodeReply(reply);
+  };
   SetResponseDelay(controls.UD_delay);
 }
 
@@ -27,6 +34,7 @@ void Station::SetResponseDelay(int ms) {
   controls.UD_delay = ms;
   Timer_select->SetInterval(ms);
   Timer_UART->SetInterval(ms);
+  Timer_full->SetInterval(ms);
 }
 
 }  // namespace tarvio

@@ -8,6 +8,8 @@
 #include "core/Platform.h"
 #include "decode/Decoder.h"
 #include "jobs/BusJobs.h"
+#include "jobs/FullReadJob.h"
+#include "jobs/Replies.h"
 #include "jobs/SearchReadJob.h"
 #include "mbus/Addressing.h"
 #include "mbus/MbusLink.h"
@@ -58,6 +60,11 @@ class Station {
   Addressing addressing;
   std::unique_ptr<JobTimer> Timer_UART;
   SearchReadJob search;
+  // The last reply of each device, for the record view.
+  Replies replies;
+  // Every telegram of meters' replies, for scripts (tarvio-cli read --full).
+  std::unique_ptr<JobTimer> Timer_full;
+  FullReadJob fullRead;
 };
 
 }  // namespace tarvio
