@@ -5,6 +5,7 @@
 #include "app/GridView.h"
 #include "app/KeyFilter.h"
 #include "app/PanelStatusBar.h"
+#include "app/RecordView.h"
 #include "app/StringGridModel.h"
 #include "app/TForm5.h"
 #include "app/UpDown.h"
@@ -87,6 +88,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
   SetUpControls();
   SetUpGrids();
   Connect();
+  recordView_ = new RecordViewPanel(*this);
 }
 
 TForm1::~TForm1() {
