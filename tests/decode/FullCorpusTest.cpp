@@ -3,8 +3,8 @@
 // beside each frame. Where the two differ, the difference is listed below
 // with the reason the standard gives; the test fails on any difference not
 // listed and on any listed difference that no longer occurs.
-#include "core/Text.h"
 #include "decode/full/FullReply.h"
+#include "support/Corpus.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,15 +20,8 @@
 namespace tarvio::full {
 namespace {
 
-QString CorpusDir() {
-  return QStringLiteral(TARVIO_CORPUS_DIR);
-}
-
-QByteArray FrameOf(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return ParseHexArgs({QString::fromLatin1(file.readAll())}).value_or(QByteArray());
-}
+using test::CorpusDir;
+using test::FrameOf;
 
 // One <DataRecord> of a .norm.xml; a field the file leaves out is empty.
 using TheirRecord = std::map<QString, QString>;

@@ -178,8 +178,12 @@ class Walker {
     AddError(reply_, QStringLiteral("Record %1: ").arg(Number()) + text);
   }
   // The record's data as a value of the kind its DIF names.
-  bool Value(Record& r, const vif::Meaning& m, int field, qsizetype at, int n);
+  void Value(Record& r, const vif::Meaning& m, int field, qsizetype at, int n);
   bool VariableValue(Record& r, qsizetype at, int& n);
+  // The DIFEs after `dif`, and the VIF with its VIFEs; false, with the error
+  // noted, when the telegram ends inside them or they are too many.
+  bool Difes(Record& r, quint8 dif);
+  bool Vif(Record& r, vif::Meaning& m);
   void SetInteger(Record& r, qint64 value, const vif::Meaning& m);
 
   FullReply& reply_;
@@ -256,16 +260,16 @@ bool Walker::VariableValue(Record& r, qsizetype at, int& n) {
   return true;
 }
 
-bool Walker::Value(Record& r, const vif::Meaning& m, int field, qsizetype at, int n) {
+void Walker::Value(Record& r, const vif::Meaning& m, int field, qsizetype at, int n) {
   switch (field) {
     case 0x0:
     case 0x8:
       r.kind = ValueKind::None;
-      return true;
+      return;
     case 0x5: {
       if (m.timePoint) {
         r.kind = ValueKind::Invalid;
-        return true;
+        return;
       }
       const quint32 bits = quint32(ReadBinary(Ordered(at, 4), 4));
       float f = 0;
@@ -273,7 +277,7 @@ bool Walker::Value(Record& r, const vif::Meaning& m, int field, qsizetype at, in
       r.kind = ValueKind::Real;
       r.real = f;
       r.single = true;
-      return true;
+      return;
     }
     case 0x9:
     case 0xA:
@@ -286,7 +290,7 @@ bool Walker::Value(Record& r, const vif::Meaning& m, int field, qsizetype at, in
       } else {
         SetInteger(r, value, m);
       }
-      return true;
+      return;
     }
     default:
       break;
@@ -295,7 +299,7 @@ bool Walker::Value(Record& r, const vif::Meaning& m, int field, qsizetype at, in
   const quint8* p = Ordered(at, n);
   if (m.timePoint && (n == 2 || n == 3 || n == 4 || n == 6)) {
     if (!ReadWhen(p, n, r.when, r.kind)) r.kind = ValueKind::Invalid;
-    return true;
+    return;
   }
   const quint64 raw = ReadBinary(p, n);
   if (m.isUnsigned) {
@@ -304,14 +308,13 @@ bool Walker::Value(Record& r, const vif::Meaning& m, int field, qsizetype at, in
       r.valueOffset = quint16(at);
       r.valueLength = quint16(n);
       r.reversed = !msbFirst_;
-      return true;
+      return;
     }
     SetInteger(r, qint64(raw), m);
-    return true;
+    return;
   }
   const int shift = 64 - 8 * n;
   SetInteger(r, qint64(raw << shift) >> shift, m);
-  return true;
 }
 
 void Walker::FixedStructure(Header& h) {
@@ -386,6 +389,78 @@ void Walker::FixedStructure(Header& h) {
   pos_ += 16;
 }
 
+bool Walker::Difes(Record& r, quint8 dif) {
+  bool more = dif & 0x80;
+  for (int i = 0; more; ++i) {
+    if (i == kMaxExtensions) {
+      Fail("more than 10 DIFEs");
+      return false;
+    }
+    if (pos_ >= end_) {
+      Fail("the telegram ends inside its DIFEs");
+      return false;
+    }
+    // Each DIFE adds the next bits of the storage number, tariff and subunit.
+    const quint8 dife = b_[pos_++];
+    r.storage |= quint64(dife & 0x0F) << (1 + 4 * i);
+    r.tariff |= quint32((dife >> 4) & 3) << (2 * i);
+    r.subunit |= quint16(((dife >> 6) & 1) << i);
+    more = dife & 0x80;
+  }
+  return true;
+}
+
+bool Walker::Vif(Record& r, vif::Meaning& m) {
+  if (pos_ >= end_) {
+    Fail("the telegram ends before its VIF");
+    return false;
+  }
+  const quint8 vifByte = b_[pos_++];
+  const quint8 code = vifByte & 0x7F;
+  bool more = vifByte & 0x80;
+  bool readExtensions = true;
+  int extensions = 0;
+  if (code == 0x7C) {
+    // Plain text in place of the VIF: a length byte and the text; any VIFEs
+    // follow the text.
+    if (pos_ >= end_ || Left() < 1 + b_[pos_]) {
+      Fail("the telegram ends inside its plain-text VIF");
+      return false;
+    }
+    r.plainTextLength = b_[pos_];
+    r.plainTextOffset = quint16(pos_ + 1);
+    pos_ += 1 + r.plainTextLength;
+    if (r.plainTextLength == 0) m.quantity = "Plain text";
+  } else if (vifByte == 0xFD || vifByte == 0xFB) {
+    if (pos_ >= end_) {
+      Fail("the telegram ends before the code of its extended VIF");
+      return false;
+    }
+    const quint8 table = b_[pos_++];
+    ++extensions;
+    (vifByte == 0xFD ? vif::TableFd : vif::TableFb)(table & 0x7F, m);
+    more = table & 0x80;
+  } else {
+    vif::Primary(code, m);
+    // Manufacturer-specific VIF: its VIFEs are the maker's too.
+    readExtensions = code != 0x7F;
+  }
+  while (more) {
+    if (++extensions > kMaxExtensions) {
+      Fail("more than 10 VIFEs");
+      return false;
+    }
+    if (pos_ >= end_) {
+      Fail("the telegram ends inside its VIFEs");
+      return false;
+    }
+    const quint8 vife = b_[pos_++];
+    more = vife & 0x80;
+    if (readExtensions) readExtensions = vif::Combinable(vife & 0x7F, m);
+  }
+  return true;
+}
+
 void Walker::Records() {
   // Data bytes by the DIF's data field; variable length (D) is read from its
   // length byte, special functions (F) are handled on their own.
@@ -426,71 +501,8 @@ void Walker::Records() {
     r.function = Function((dif >> 4) & 3);
     r.storage = (dif >> 6) & 1;
     ++pos_;
-    bool more = dif & 0x80;
-    for (int i = 0; more; ++i) {
-      if (i == kMaxExtensions) {
-        Fail("more than 10 DIFEs");
-        return;
-      }
-      if (pos_ >= end_) {
-        Fail("the telegram ends inside its DIFEs");
-        return;
-      }
-      const quint8 dife = b_[pos_++];
-      r.storage |= quint64(dife & 0x0F) << (1 + 4 * i);
-      r.tariff |= quint32((dife >> 4) & 3) << (2 * i);
-      r.subunit |= quint16(((dife >> 6) & 1) << i);
-      more = dife & 0x80;
-    }
-
-    if (pos_ >= end_) {
-      Fail("the telegram ends before its VIF");
-      return;
-    }
     vif::Meaning m;
-    const quint8 vifByte = b_[pos_++];
-    const quint8 code = vifByte & 0x7F;
-    more = vifByte & 0x80;
-    bool readExtensions = true;
-    int extensions = 0;
-    if (code == 0x7C) {
-      // Plain text in place of the VIF: a length byte and the text; any VIFEs
-      // follow the text.
-      if (pos_ >= end_ || Left() < 1 + b_[pos_]) {
-        Fail("the telegram ends inside its plain-text VIF");
-        return;
-      }
-      r.plainTextLength = b_[pos_];
-      r.plainTextOffset = quint16(pos_ + 1);
-      pos_ += 1 + r.plainTextLength;
-      if (r.plainTextLength == 0) m.quantity = "Plain text";
-    } else if (vifByte == 0xFD || vifByte == 0xFB) {
-      if (pos_ >= end_) {
-        Fail("the telegram ends before the code of its extended VIF");
-        return;
-      }
-      const quint8 table = b_[pos_++];
-      ++extensions;
-      (vifByte == 0xFD ? vif::TableFd : vif::TableFb)(table & 0x7F, m);
-      more = table & 0x80;
-    } else {
-      vif::Primary(code, m);
-      // Manufacturer-specific VIF: its VIFEs are the maker's too.
-      readExtensions = code != 0x7F;
-    }
-    while (more) {
-      if (++extensions > kMaxExtensions) {
-        Fail("more than 10 VIFEs");
-        return;
-      }
-      if (pos_ >= end_) {
-        Fail("the telegram ends inside its VIFEs");
-        return;
-      }
-      const quint8 vife = b_[pos_++];
-      more = vife & 0x80;
-      if (readExtensions) readExtensions = vif::Combinable(vife & 0x7F, m);
-    }
+    if (!Difes(r, dif) || !Vif(r, m)) return;
 
     const int field = dif & 0x0F;
     int n = kDataBytes[field];
