@@ -48,7 +48,7 @@ void RecordViewDialog::ShowReply(const QString& reply, const QString& device) {
   if (h.hasId) parts << full::MediumText(h.medium);
   if (h.hasAccess) {
     parts << QStringLiteral("access number %1").arg(h.access)
-          << QStringLiteral("status %1h").arg(h.status, 2, 16, QChar('0')).toUpper();
+          << "status " + QString::number(h.status, 16).toUpper().rightJustified(2, '0') + "h";
   }
   QString text = parts.join(", ");
   if (!decoded.error.isEmpty()) text += "\n" + decoded.error;

@@ -89,7 +89,8 @@ TEST_F(WindowTest, RecordViewShowsEveryRecordOfTheLastReplyOfADevice) {
   });
   emit devices.customContextMenuRequested(first.center());
   ASSERT_TRUE(dialog.isVisible());
-  EXPECT_TRUE(dialog.HeaderLabel().text().contains("ID 31000101, ABC"));
+  EXPECT_EQ(dialog.HeaderLabel().text(),
+            "Address 1, ID 31000101, ABC, version 1, Heat (outlet), access number 0, status 00h");
   EXPECT_EQ(Column(dialog.Table(), 4), (QStringList{"Energy", "Date and time"}));
   EXPECT_EQ(Column(dialog.Table(), 5), (QStringList{"12345000", "2026-06-15T14:30"}));
   EXPECT_EQ(Column(dialog.Table(), 6), (QStringList{"Wh", ""}));
