@@ -34,6 +34,7 @@ double ScaleSingle(float value, int exponent) {
   auto [end, ec] = std::to_chars(text, text + 40, value, std::chars_format::scientific);
   if (ec != std::errc()) return Scale(value, exponent);
   char* e = std::find(text, end, 'e');
+  if (e == end) return Scale(value, exponent);
   int power = 0;
   std::from_chars(e + 1 + (e[1] == '+'), end, power);
   end = std::to_chars(e + 1, text + sizeof text, power + exponent).ptr;
