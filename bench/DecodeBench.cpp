@@ -1,6 +1,8 @@
 // Times the reply check plus the decoding of every frame of the meter corpus,
 // as the reading job runs them: bytes waiting on the link, CheckReadReply,
-// DecodeReply into the tables.
+// DecodeReply into the tables; and beside it the full decoding of every
+// record of the same frames, with and without its JSON.
+#include "FullDecode.h"
 #include "core/FakeClock.h"
 #include "core/Formats.h"
 #include "core/Platform.h"
@@ -9,7 +11,6 @@
 #include "serial/MemoryLink.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -32,17 +33,6 @@ class NoPorts : public LinkFactory {
   bool Probe(const QString&) override { return false; }
   std::unique_ptr<SerialLink> Create(const QString&) override { return nullptr; }
 };
-
-std::vector<QByteArray> LoadCorpus() {
-  std::vector<QByteArray> frames;
-  const QDir dir(QStringLiteral(TARVIO_CORPUS_DIR) + "/test-frames");
-  for (const QString& name : dir.entryList({"*.hex"}, QDir::Files, QDir::Name)) {
-    QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    if (auto frame = ParseHexArgs({QString::fromLatin1(file.readAll())})) frames.push_back(*frame);
-  }
-  return frames;
-}
 
 void CheckAndDecodeCorpus(benchmark::State& state) {
   static const std::vector<QByteArray> frames = LoadCorpus();
@@ -79,6 +69,32 @@ void CheckAndDecodeCorpus(benchmark::State& state) {
 }
 
 BENCHMARK(CheckAndDecodeCorpus)->Arg(0)->Arg(1)->ArgName("velmora")->Unit(benchmark::kMicrosecond);
+
+// The full decoding of every frame: all records with their values (numbers,
+// dates and texts); with json = 1 also the JSON text that decode --full prints.
+void FullDecodeCorpus(benchmark::State& state) {
+  static const std::vector<QByteArray> frames = LoadCorpus();
+  if (frames.empty()) {
+    state.SkipWithError("corpus not found");
+    return;
+  }
+  const bool json = state.range(0) != 0;
+  for (auto _ : state) {
+    for (const QByteArray& frame : frames) {
+      if (json) {
+        benchmark::DoNotOptimize(FullDecodeJson(frame));
+      } else {
+        benchmark::DoNotOptimize(FullDecode(frame));
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(frames.size()));
+  state.counters["per_frame"] =
+      benchmark::Counter(double(frames.size()), benchmark::Counter::kIsIterationInvariantRate |
+                                                    benchmark::Counter::kInvert);
+}
+
+BENCHMARK(FullDecodeCorpus)->Arg(0)->Arg(1)->ArgName("json")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tarvio

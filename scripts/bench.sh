@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs them. Not part of CI.
+#   scripts/bench.sh [BENCHMARK OPTIONS]   times the decoders over the meter corpus
+#   scripts/bench.sh --callgrind           counts the full decoding's instructions per frame
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -7,5 +9,23 @@ if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'instal
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libbenchmark-dev >&2
 fi
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIO_TESTS=OFF -DTARVIO_BENCH=ON >&2
+if [[ "${1:-}" == "--callgrind" ]]; then
+  if ! command -v valgrind >/dev/null; then
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq valgrind >&2
+  fi
+  cmake --build build/bench --target tarvio-fullcount >&2
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  for mode in "" --json; do
+    valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$work/out" \
+      build/bench/bench/tarvio-fullcount $mode >"$work/stdout" 2>"$work/stderr"
+    decodings=$(awk '/^decodings/ {print $2}' "$work/stdout")
+    instructions=$(awk '/^totals:/ {print $2}' "$work/out")
+    printf 'full decoding%s: %d instructions per frame (%d decodings, %d instructions)\n' \
+      "${mode:+ and its JSON}" $((instructions / decodings)) "$decodings" "$instructions"
+  done
+  echo "aim: at most $((48950 / 3)) instructions per frame (a third of 48,950)"
+  exit 0
+fi
 cmake --build build/bench --target tarvio-bench >&2
 exec build/bench/bench/tarvio-bench "$@"

@@ -6,6 +6,7 @@
 #include "app/GridView.h"
 #include "app/KeyFilter.h"
 #include "app/PanelStatusBar.h"
+#include "app/RecordView.h"
 #include "app/StringGridModel.h"
 #include "app/TForm5.h"
 #include "app/UpDown.h"
@@ -90,6 +91,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
   Connect();
   // The counter programming boxes; the window owns the panel.
   new CounterPanel(*ui_, station().program, *this);
+  recordView_ = new RecordViewPanel(*this);
 }
 
 TForm1::~TForm1() {

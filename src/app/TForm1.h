@@ -21,6 +21,7 @@ class Station;
 namespace tarvio::app {
 
 class DeviceGrid;
+class RecordViewPanel;
 class TForm5;
 class WindowFeedback;
 
@@ -62,6 +63,7 @@ class TForm1 : public QMainWindow {
   WindowFeedback& feedback();
   TForm5& about() { return *about_; }
   DeviceGrid& deviceGrid() { return *deviceGrid_; }
+  RecordViewPanel& recordView() { return *recordView_; }
 
   // The settings into the controls, and the controls' values as settings
   // (with the current device-table file as "LastFile").
@@ -108,6 +110,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<Ui::TForm1> ui_;
   std::unique_ptr<Services> services_;
   DeviceGrid* deviceGrid_ = nullptr;
+  RecordViewPanel* recordView_ = nullptr;
   TForm5* about_ = nullptr;
   QTimer Timer_time;
   FormResizer FormResizer1;

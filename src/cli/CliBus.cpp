@@ -1,3 +1,4 @@
+#include "cli/CliFull.h"
 #include "cli/Commands.h"
 #include "table/DeviceFile.h"
 
@@ -37,6 +38,11 @@ int Scan(const QStringList& args, const Options& global, Io& io) {
 }
 
 int Read(const QStringList& args, const Options& global, Io& io) {
+  if (args.contains("--full")) {
+    QStringList rest = args;
+    rest.removeAll("--full");
+    return ReadFull(rest, global, io);
+  }
   Options options = global;
   QList<int> addresses;
   QString orv;
@@ -113,7 +119,9 @@ const Command kReadCommand = {
     "read",
     "  read --addresses A,B,...|--orv FILE [--export FILE [--separator S]]\n"
     "      read the devices at these addresses, or every device of a device-table file,\n"
-    "      and print the device table as JSON\n",
+    "      and print the device table as JSON\n"
+    "  read --full --addresses A,B,...|--orv FILE [--max-frames N]\n"
+    "      read every telegram of each meter and print all its records, a JSON line per meter\n",
     "usage: tarvio-cli [PORT OPTIONS] read --addresses A,B,...|--orv FILE\n"
     "                  [--export FILE [--separator S]]\n"
     "\n"
@@ -123,6 +131,21 @@ const Command kReadCommand = {
     "\n"
     "  --export FILE     also write the table for a spreadsheet\n"
     "  --separator S     the export's separator, at most one character (default ;)\n"
+    "\n"
+    "usage: tarvio-cli [PORT OPTIONS] read --full --addresses A,B,...|--orv FILE\n"
+    "                  [--max-frames N]\n"
+    "\n"
+    "Reads each meter whole: SND_NKE, then REQ_UD2 with the FCB set, and while a reply's\n"
+    "last record is DIF 1F (\"more records follow\") REQ_UD2 again with the FCB toggled\n"
+    "(7B, 5B, 7B, ...), at most N telegrams per meter (--max-frames, 1 to 250, default 8).\n"
+    "A follow-up telegram that does not come is asked for once more with the same FCB.\n"
+    "Prints one JSON object per line as each meter is read (JSON Lines), with the keys of\n"
+    "decode --full (\"header\", \"records\" joined over the telegrams, \"error\") and\n"
+    "  \"address\"    the primary address read\n"
+    "  \"status\"     \"ok\", \"no response\" or \"error\"\n"
+    "  \"verdict\"    the reply check's status text (\"\" for a good reply, \"No response,\n"
+    "               timeout expired\", \"Error in last byte or CRC\", \"Wrong header\")\n"
+    "  \"telegrams\"  the number of telegrams read\n"
     "\n"
     "The port options may also follow the command.\n",
     Read};

@@ -1,3 +1,4 @@
+#include "cli/CliFull.h"
 #include "cli/Commands.h"
 #include "core/Text.h"
 
@@ -62,6 +63,11 @@ struct DecodeOptions {
 };
 
 int Decode(const QStringList& args, const Options&, Io& io) {
+  if (args.contains("--full")) {
+    QStringList rest = args;
+    rest.removeAll("--full");
+    return DecodeFull(rest, io);
+  }
   DecodeOptions options;
   QStringList hex;
   for (qsizetype i = 0; i < args.size(); ++i) {
@@ -154,7 +160,9 @@ const Command kCheckCommand = {
 const Command kDecodeCommand = {
     "decode",
     "  decode [--velmora] [--digits N] [--no-store] [--row R] [--search] [--now ISO] [HEX...]\n"
-    "      check the bytes as a reply to REQ_UD2, decode them into fresh tables, print JSON\n",
+    "      check the bytes as a reply to REQ_UD2, decode them into fresh tables, print JSON\n"
+    "  decode --full [HEX...]\n"
+    "      check the bytes as a reply to REQ_UD2 and print every record as JSON\n",
     "usage: tarvio-cli decode [--velmora] [--digits N] [--no-store] [--row R] [--search]\n"
     "                         [--now ISO] [HEX...]\n"
     "\n"
@@ -170,7 +178,23 @@ const Command kDecodeCommand = {
     "  --now ISO      the time of reading, e.g. 2026-12-06T14:05:09 (default now)\n"
     "\n"
     "exit codes: 0 decoded, 3 the reply check failed (the JSON then has \"valid\": false,\n"
-    "\"status\" and \"memo\"), 2 bad arguments\n",
+    "\"status\" and \"memo\"), 2 bad arguments\n"
+    "\n"
+    "usage: tarvio-cli decode --full [HEX...]\n"
+    "\n"
+    "Checks the bytes as the reply to a REQ_UD2 and decodes every record as EN 13757-3\n"
+    "defines it. Prints one JSON object:\n"
+    "  \"header\": {\"id\", \"manufacturer\", \"version\", \"medium\", \"access\", \"status\",\n"
+    "             \"signature\"}   (text, or numbers; \"\" or null where the reply has none)\n"
+    "  \"records\": [{\"function\", \"storage\", \"tariff\", \"subunit\", \"quantity\", \"value\",\n"
+    "               \"unit\", \"raw\"}, ...]\n"
+    "  \"error\": what could not be decoded (only when something could not; the records\n"
+    "           before it are still given)\n"
+    "\"value\" is a JSON number in the record's unit, its power of ten applied (\"Wh\",\n"
+    "\"m^3\", \"W\", \"m^3/h\", \"°C\", \"K\", \"bar\", \"s\", ...); text for plain text, a date\n"
+    "or time in ISO 8601 (the meter's local time), hex bytes for the maker's data; null when\n"
+    "the record has no value or an invalid one. \"raw\" is the record's bytes in hex.\n"
+    "Same exit codes as decode.\n",
     Decode};
 
 }  // namespace tarvio::cli

@@ -18,13 +18,20 @@ Station::Station(const Seams& s)
       programming(mbus, port, s.clock, s.feedback),
       Timer_program(s.timers.CreateTimer()),
       program(tables, job, mbus, programming, addressing, Comm1, port, s.feedback, *Timer_program,
-              busJobs) {
+              busJobs),
+      Timer_full(s.timers.CreateTimer()),
+      fullRead(Comm1, port, controls, s.clock, s.feedback, s.formats, s.platform, *Timer_full,
+               busJobs) {
   busJobs.Register(search);
   busJobs.Register(program);
+  busJobs.Register(fullRead);
   // A device that went away stops whichever job was working on it.
   port.OnPortLost = [this] { busJobs.AbortOnPortLost(); };
   // Every reply that passes a reply check is decoded into the tables.
-  mbus.DecodeReply = [this](const QString& reply) { decoder.DecodeReply(reply); };
+  mbus.DecodeReply = [this](const QString& reply) {
+    replies.Keep(reply);
+    decoder.DecodeReply(reply);
+  };
   SetResponseDelay(controls.UD_delay);
 }
 
@@ -33,6 +40,7 @@ void Station::SetResponseDelay(int ms) {
   Timer_select->SetInterval(ms);
   Timer_UART->SetInterval(ms);
   Timer_program->SetInterval(ms);
+  Timer_full->SetInterval(ms);
 }
 
 }  // namespace tarvio

@@ -9,6 +9,8 @@
 #include "decode/Decoder.h"
 #include "jobs/BusJobs.h"
 #include "jobs/ProgrammingJob.h"
+#include "jobs/FullReadJob.h"
+#include "jobs/Replies.h"
 #include "jobs/SearchReadJob.h"
 #include "mbus/Addressing.h"
 #include "mbus/MbusLink.h"
@@ -63,6 +65,11 @@ class Station {
   Programming programming;
   std::unique_ptr<JobTimer> Timer_program;
   ProgrammingJob program;
+  // The last reply of each device, for the record view.
+  Replies replies;
+  // Every telegram of meters' replies, for scripts (tarvio-cli read --full).
+  std::unique_ptr<JobTimer> Timer_full;
+  FullReadJob fullRead;
 };
 
 }  // namespace tarvio

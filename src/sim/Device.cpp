@@ -5,9 +5,8 @@
 namespace tarvio::sim {
 namespace {
 
-// Control fields the devices understand. The FCB (20h) may take either value:
-// the simulated devices keep no last-frame memory and never repeat an answer,
-// so the bit is accepted and otherwise ignored.
+// Control fields the devices understand. The FCB (20h) may take either value;
+// only a device with more than one telegram follows it (Telegrams.cpp).
 constexpr quint8 kSndNke = 0x40;
 bool IsSndUd(quint8 c) {
   return c == 0x53 || c == 0x73;
@@ -172,27 +171,37 @@ Record BatteryRecord(const CounterRegisters& counter) {
   return Record{QByteArray::fromHex("0F7F"), data};
 }
 
-QByteArray Device::RecordBytes() const {
-  if (rawRecords) return *rawRecords;
-  QByteArray out;
+std::vector<QByteArray> Device::RecordList() const {
+  if (rawRecords) return {*rawRecords};
+  std::vector<QByteArray> out;
   const bool ours = kind == DeviceKind::Counter;
   if (ours) {
-    for (const Record& record : CounterRecords(counter)) out.append(record.Bytes());
+    for (const Record& record : CounterRecords(counter)) out.push_back(record.Bytes());
   }
-  for (const Record& record : records) out.append(record.Bytes());
-  if (ours) out.append(BatteryRecord(counter).Bytes());
+  for (const Record& record : records) out.push_back(record.Bytes());
+  if (ours) out.push_back(BatteryRecord(counter).Bytes());
   // A clock that was set goes last: a reader that stops at a date and time
   // still gets the battery.
-  if (ours && !setup.clock.isEmpty()) out.append(QByteArray::fromHex("046D") + setup.clock);
+  if (ours && !setup.clock.isEmpty()) out.push_back(QByteArray::fromHex("046D") + setup.clock);
+  return out;
+}
+
+QByteArray Device::RecordBytes() const {
+  QByteArray out;
+  for (const QByteArray& record : RecordList()) out.append(record);
   return out;
 }
 
 QByteArray Device::RspUd() const {
+  return RspUdWith(TelegramRecords().front());
+}
+
+QByteArray Device::RspUdWith(const QByteArray& records) const {
   QByteArray data = IdBytes(id);
   data.append(char(manufacturer & 0xFF)).append(char(manufacturer >> 8));
   data.append(char(version)).append(char(medium)).append(char(access)).append(char(status));
   data.append(2, '\0');  // signature: no encryption
-  data.append(RecordBytes());
+  data.append(records);
   // A long frame carries at most 252 bytes after CI; a device never sends
   // more, whatever its records say.
   return LongFrame(kRspUd, address, kCiResponse, data.left(252));
@@ -244,9 +253,10 @@ QByteArray Device::Act(const Frame& frame, bool answer) {
       // A link reset also ends the selection, whether it came through FD or
       // the primary address.
       selected = false;
+      ResetTelegrams();
       return Ack();
     }
-    if (IsReqUd2(frame.c)) return SendRspUd();
+    if (IsReqUd2(frame.c)) return AnswerReqUd2(frame.c & 0x20);
     // No alarm data (class 1) is ever pending; EN 13757-2 lets a device
     // answer REQ_UD1 with a single acknowledgement then.
     if (IsReqUd1(frame.c)) return Ack();

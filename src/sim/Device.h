@@ -99,6 +99,10 @@ enum class DeviceKind {
   Counter,  // our pulse counter
 };
 
+// The most record bytes one long frame carries after the fixed header (252
+// bytes after CI, 12 of them the header).
+inline constexpr int kMaxTelegramRecordBytes = 240;
+
 // A slave on the bus with the state a real one keeps. It reacts to the frames
 // the master sends as EN 13757-2/-3 devices do; `Hear` is its whole link and
 // application layer.
@@ -120,10 +124,25 @@ struct Device {
   std::vector<Record> records;
   std::optional<QByteArray> rawRecords;  // all records, sent as is
   bool selected = false;                 // by its secondary address
+  // Records that do not fit into one telegram go into further ones: the most
+  // record bytes a telegram carries, the DIF 1F announcing the next included.
+  int telegramBytes = kMaxTelegramRecordBytes;
+  // A meter that answers in several telegrams follows the FCB of REQ_UD2
+  // (Telegrams.cpp): the FCB it last saw (none after SND_NKE), the telegram
+  // it sent then, and that telegram's bytes for a repeat.
+  std::optional<bool> lastFcb;
+  int telegram = 0;
+  QByteArray lastTelegram;
 
+  // Every record of the device as sent, in order; `rawRecords` is one.
+  std::vector<QByteArray> RecordList() const;
   // The records of the RSP_UD, everything after the fixed header.
   QByteArray RecordBytes() const;
-  // The RSP_UD the device would send now (the access number is not counted).
+  // The records of each telegram, packed in order; every telegram but the
+  // last ends with DIF 1F ("more records follow").
+  std::vector<QByteArray> TelegramRecords() const;
+  // The RSP_UD of the first telegram the device would send now (the access
+  // number is not counted).
   QByteArray RspUd() const;
   // The device hears a frame of the master; the returned bytes are its answer,
   // empty for silence.
@@ -140,6 +159,12 @@ struct Device {
   // Our counters' programming telegrams (CounterProgramming.cpp): the answer,
   // or nullopt for a frame that is none of them.
   std::optional<QByteArray> Program(const Frame& frame, bool answer);
+  // An RSP_UD carrying `records`.
+  QByteArray RspUdWith(const QByteArray& records) const;
+  // REQ_UD2 with its FCB: the next telegram, or the last one again.
+  QByteArray AnswerReqUd2(bool fcb);
+  // SND_NKE: the next REQ_UD2 starts with the first telegram.
+  void ResetTelegrams();
 };
 
 }  // namespace tarvio::sim

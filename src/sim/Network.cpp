@@ -17,7 +17,8 @@ namespace {
 const QSet<QString> kMembers = {"kind",         "name",      "address",    "id",
                                 "manufacturer", "version",   "medium",     "access",
                                 "status",       "baud",      "energy_kwh", "volume_l",
-                                "total",        "total_vif", "records",    "records_hex"};
+                                "total",        "total_vif", "records",    "records_hex",
+                                "telegram_bytes"};
 // The registers of our counters beyond the total.
 const QStringList kCounterMembers = {
     "tariffs",        "tariff_start_hours", "tariff_duration_hours",
@@ -73,7 +74,8 @@ class DeviceReader {
     }
     if (object_.contains("records_hex")) {
       for (const QString& other :
-           QStringList{"energy_kwh", "volume_l", "total", "total_vif", "records"} +
+           QStringList{"energy_kwh", "volume_l", "total", "total_vif", "records",
+                       "telegram_bytes"} +
                kCounterMembers) {
         if (object_.contains(other)) {
           Fail("records_hex", QStringLiteral("cannot be combined with \"%1\"").arg(other));
@@ -84,12 +86,27 @@ class DeviceReader {
       if (counter) device.counter = Counter();
       device.records = Records(counter);
     }
+    device.telegramBytes = int(Integer("telegram_bytes", 2, kMaxTelegramRecordBytes, false,
+                                       kMaxTelegramRecordBytes));
     // ID, manufacturer, version, medium, access, status and signature take
-    // 12 of the 252 bytes that a long frame carries after CI.
-    const qsizetype recordBytes = device.RecordBytes().size();
-    if (recordBytes > 240) {
-      Fail(device.rawRecords ? "records_hex" : "records",
-           QStringLiteral("take %1 bytes; one long frame holds at most 240").arg(recordBytes));
+    // 12 of the 252 bytes that a long frame carries after CI. Records sent as
+    // is make one telegram; records described one by one fill as many as
+    // they need.
+    if (device.rawRecords) {
+      const qsizetype recordBytes = device.RecordBytes().size();
+      if (recordBytes > kMaxTelegramRecordBytes) {
+        Fail("records_hex",
+             QStringLiteral("take %1 bytes; one long frame holds at most 240").arg(recordBytes));
+      }
+    } else {
+      for (const QByteArray& record : device.RecordList()) {
+        if (record.size() + 1 > device.telegramBytes) {
+          Fail("records", QStringLiteral("hold a record of %1 bytes; a telegram carries at most %2 "
+                                         "besides the DIF 1F")
+                              .arg(record.size())
+                              .arg(device.telegramBytes - 1));
+        }
+      }
     }
     return device;
   }

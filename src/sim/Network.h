@@ -38,6 +38,11 @@ namespace tarvio::sim {
 //                   says) or {"head": "hex", "data": "hex"} (data as is)
 //   "records_hex"   all records as one hex string, sent as is; excludes every
 //                   other member that makes records
+//   "telegram_bytes" the most record bytes one telegram carries, 2..240 (240
+//                   by default). Records beyond it go into further telegrams,
+//                   each but the last ending with DIF 1F; the meter then
+//                   follows the FCB of REQ_UD2 (Device.h). Not with
+//                   "records_hex", which is always one telegram.
 //
 //   A counter always sends its registers (CounterRegisters in Device.h):
 //   "total", "total_vif"      the total, 0 and 13h by default; the VIF must

@@ -8,6 +8,7 @@
 #include "jobs/Station.h"
 #include "serial/TermiosLink.h"
 #include "support/Application.h"
+#include "support/SimServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,29 +20,7 @@
 namespace tarvio {
 namespace {
 
-// A running tarvio-sim serving a network on a pseudo-terminal.
-class SimServer {
- public:
-  explicit SimServer(const QStringList& extra = {}) {
-    process_.start(TARVIO_SIM_BINARY, QStringList{"--pty", "--baud", "9600"} + extra);
-    if (process_.waitForStarted(5000) && process_.waitForReadyRead(5000)) {
-      path_ = QString::fromLocal8Bit(process_.readLine().trimmed());
-    }
-  }
-  ~SimServer() {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-  const QString& Path() const { return path_; }
-  void Kill() {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-
- private:
-  QProcess process_;
-  QString path_;
-};
+using test::SimServer;
 
 struct ScanResult {
   int code;

@@ -4,6 +4,7 @@
 // agrees with the library's.
 #include "core/Text.h"
 #include "decode/Dictionaries.h"
+#include "support/Corpus.h"
 #include "support/MemoryBench.h"
 
 #include <QDir>
@@ -17,15 +18,8 @@
 namespace tarvio {
 namespace {
 
-QString CorpusDir() {
-  return QStringLiteral(TARVIO_CORPUS_DIR);
-}
-
-QByteArray FrameOf(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return ParseHexArgs({QString::fromLatin1(file.readAll())}).value_or(QByteArray());
-}
+using test::CorpusDir;
+using test::FrameOf;
 
 // The text of an element (<Value>, <Unit>) of the first <DataRecord> of a
 // decoding file.

@@ -201,8 +201,12 @@ TEST(SimNetwork, FaultsAreReportedWithDeviceAndMember) {
            QByteArray(2 * dataBytes, '0') + R"("}]}]})";
   };
   EXPECT_EQ(ParseNetwork(counterWith(143)).devices[0].RspUd().size(), 261);
-  EXPECT_EQ(ErrorOf(counterWith(144)),
-            "device 1: \"records\" take 241 bytes; one long frame holds at most 240");
+  // One byte more and the battery record goes into a second telegram; a
+  // record that no telegram holds is an error.
+  EXPECT_EQ(ParseNetwork(counterWith(144)).devices[0].TelegramRecords().size(), 2u);
+  EXPECT_EQ(ErrorOf(counterWith(239)),
+            "device 1: \"records\" hold a record of 240 bytes; a telegram carries at most 239 "
+            "besides the DIF 1F");
 }
 
 TEST(SimNetwork, LoadNamesTheFile) {

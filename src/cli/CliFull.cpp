@@ -1,0 +1,121 @@
+#include "cli/CliFull.h"
+
+#include "core/Text.h"
+#include "decode/full/FullReply.h"
+#include "table/DeviceFile.h"
+
+#include <QJsonArray>
+
+namespace tarvio::cli {
+
+int DecodeFull(const QStringList& args, Io& io) {
+  for (const QString& arg : args) {
+    if (arg.startsWith("--")) {
+      throw Usage{QStringLiteral("decode --full takes hex bytes only, not '%1'").arg(arg)};
+    }
+  }
+  QString error;
+  const std::optional<QByteArray> received = ParseHexArgs(args, &error);
+  if (!received) throw Usage{error};
+
+  // The bytes go through the reply check as on the bus; the records of a
+  // frame it accepts are decoded in full.
+  ReplayStation replay(*received, QDateTime::currentDateTime());
+  Station& station = replay.station;
+  QString reply;
+  station.mbus.DecodeReply = [&](const QString& text) { reply = text; };
+  station.mbus.Expect_long = true;
+  station.mbus.CheckReadReply();
+  if (reply.isEmpty()) {
+    Print(io.out,
+          QJsonObject{{"valid", false},
+                      {"status", replay.feedback.Status(kPanelBus)},
+                      {"memo", QJsonArray::fromStringList(replay.feedback.Lines(Memo::Current))}});
+    return 3;
+  }
+  Print(io.out, full::ReplyJson(full::DecodeFrame(QByteArray::fromHex(reply.toLatin1()))));
+  return 0;
+}
+
+namespace {
+
+// The JSON line of one meter.
+QJsonObject ReadingJson(const FullReading& reading) {
+  const full::FullReply reply = full::DecodeFrames(reading.telegrams);
+  QJsonObject line = full::ReplyJson(reply);
+  line["address"] = reading.address;
+  line["status"] = reading.status;
+  line["verdict"] = reading.verdict;
+  line["telegrams"] = int(reading.telegrams.size());
+  QStringList errors;
+  if (!reading.problem.isEmpty()) errors << reading.problem;
+  if (!reply.error.isEmpty() && !reading.telegrams.empty()) errors << reply.error;
+  if (errors.isEmpty()) {
+    line.remove("error");
+  } else {
+    line["error"] = errors.join("; ");
+  }
+  return line;
+}
+
+}  // namespace
+
+int ReadFull(const QStringList& args, const Options& global, Io& io) {
+  Options options = global;
+  QList<int> addresses;
+  QString orv;
+  int maxFrames = 8;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    if (TakePortOption(args, i, options)) {
+      continue;
+    } else if (args[i] == "--addresses") {
+      for (const QString& a : Value(args, i).split(',')) {
+        addresses.append(ParseNumber(a.trimmed(), 1, 250, "an address"));
+      }
+    } else if (args[i] == "--orv") {
+      orv = Value(args, i);
+      if (orv.isEmpty()) throw Usage{"--orv needs a file name"};
+    } else if (args[i] == "--max-frames") {
+      maxFrames = ParseNumber(Value(args, i), 1, 250, "--max-frames");
+    } else {
+      throw Usage{QStringLiteral("read --full does not take '%1'").arg(args[i])};
+    }
+  }
+  if (!addresses.isEmpty() && !orv.isEmpty())
+    throw Usage{"read takes --addresses or --orv, not both"};
+  if (addresses.isEmpty() && orv.isEmpty())
+    throw Usage{"read needs --addresses A,B,... or --orv FILE"};
+  if (addresses.size() > DeviceTable::kMaxRows) throw Usage{"at most 250 addresses"};
+
+  if (!orv.isEmpty()) {
+    // Read before the port opens, so a file that cannot be read touches no port.
+    const std::vector<DeviceRecord> records = ReadRecords(orv);
+    for (size_t row = 0; row < records.size(); ++row) {
+      bool ok = false;
+      const int address = records[row].Address.trimmed().toInt(&ok);
+      if (ok && address >= 1 && address <= 250) {
+        addresses.append(address);
+      } else {
+        io.err << "Error in device primary address at row " << row + 1 << ", skipping" << Qt::endl;
+      }
+    }
+    if (addresses.isEmpty()) return 0;
+  }
+
+  // The job streams a line per meter; the device table that the shared runner
+  // prints at the end is not part of this output.
+  QString unused;
+  QTextStream discard(&unused);
+  Io runnerIo{io.in, discard, io.err};
+  return RunBusJob(
+      options, ExportOptions{}, runnerIo,
+      [&](Station& station) {
+        station.fullRead.OnReading = [&io](const FullReading& reading) {
+          Print(io.out, ReadingJson(reading));
+          io.out.flush();
+        };
+      },
+      [&](Station& station) { station.fullRead.Start(addresses, maxFrames); });
+}
+
+}  // namespace tarvio::cli
