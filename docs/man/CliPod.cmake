@@ -6,9 +6,9 @@ execute_process(COMMAND ${CLI} --help-all OUTPUT_VARIABLE help RESULT_VARIABLE r
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${CLI} --help-all failed: ${result}")
 endif()
-# A verbatim paragraph in POD is a run of indented lines; blank lines inside
-# it are indented too, so the block stays one.
-string(REPLACE "\n" "\n    " help "${help}")
+# A verbatim paragraph in POD is a run of indented lines; empty lines stay
+# empty and separate verbatim paragraphs.
+string(REGEX REPLACE "\n([^\n])" "\n    \\1" help "${help}")
 file(READ ${IN} frame)
 string(REPLACE "@COMMANDS@" "    ${help}" page "${frame}")
 file(WRITE ${OUT} "${page}")
