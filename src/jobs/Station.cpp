@@ -14,8 +14,13 @@ Station::Station(const Seams& s)
       Timer_select(s.timers.CreateTimer()),
       addressing(mbus, Comm1, port, controls, s.clock, s.feedback, *Timer_select),
       Timer_UART(s.timers.CreateTimer()),
-      search(tables, job, controls, mbus, addressing, port, s.feedback, *Timer_UART, busJobs) {
+      search(tables, job, controls, mbus, addressing, port, s.feedback, *Timer_UART, busJobs),
+      secondary(tables, job, controls, mbus, addressing, port, s.feedback, *Timer_select, busJobs),
+      autoAddressing(tables, job, controls, mbus, addressing, port, s.feedback, busJobs) {
   busJobs.Register(search);
+  busJobs.Register(secondary);
+  busJobs.Register(autoAddressing);
+  tables.onClearTable = [this] { secondary.ClearTakenAddresses(); };
   // A device that went away stops whichever job was working on it.
   port.OnPortLost = [this] { busJobs.AbortOnPortLost(); };
   // Every reply that passes a reply check is decoded into the tables.

@@ -7,8 +7,10 @@
 #include "core/Formats.h"
 #include "core/Platform.h"
 #include "decode/Decoder.h"
+#include "jobs/AutoAddressingJob.h"
 #include "jobs/BusJobs.h"
 #include "jobs/SearchReadJob.h"
+#include "jobs/SecondaryAddressingJob.h"
 #include "mbus/Addressing.h"
 #include "mbus/MbusLink.h"
 #include "serial/PortControl.h"
@@ -58,6 +60,8 @@ class Station {
   Addressing addressing;
   std::unique_ptr<JobTimer> Timer_UART;
   SearchReadJob search;
+  SecondaryAddressingJob secondary;  // on Timer_select
+  AutoAddressingJob autoAddressing;
 };
 
 }  // namespace tarvio
