@@ -11,7 +11,9 @@ namespace {
 
 // Every command, in the order --help lists them.
 const Command* const kCommands[] = {
-    &kTelegramCommand, &kCheckCommand, &kDecodeCommand, &kScanCommand, &kReadCommand, &kOrvCommand,
+    &kTelegramCommand, &kCheckCommand,       &kDecodeCommand, &kScanCommand,
+    &kReadCommand,     &kOrvCommand,         &kSelectCommand, &kSetAddressCommand,
+    &kDeselectCommand, &kAutoAddressCommand,
 };
 
 const char* const kUsageHead =

@@ -11,5 +11,9 @@ extern const Command kDecodeCommand;
 extern const Command kScanCommand;
 extern const Command kReadCommand;
 extern const Command kOrvCommand;
+extern const Command kSelectCommand;
+extern const Command kSetAddressCommand;
+extern const Command kDeselectCommand;
+extern const Command kAutoAddressCommand;
 
 }  // namespace tarvio::cli
