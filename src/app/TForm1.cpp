@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 
+#include "app/AddressingPanel.h"
 #include "app/Application.h"
 #include "app/CounterPanel.h"
 #include "app/DeviceGrid.h"
@@ -10,13 +11,13 @@
 #include "app/StringGridModel.h"
 #include "app/TForm5.h"
 #include "app/UpDown.h"
+#include "app/WindowClock.h"
 #include "app/WindowFeedback.h"
 #include "app/settings/Autostart.h"
 #include "app/settings/SettingsFile.h"
 #include "core/Errors.h"
 #include "core/Formats.h"
 #include "core/Platform.h"
-#include "core/SystemClock.h"
 #include "jobs/Station.h"
 #include "serial/PortNames.h"
 #include "serial/SystemLink.h"
@@ -67,10 +68,11 @@ void CondenseToFit(QLabel& label, int width) {
 
 }  // namespace
 
-// What the window's station is built on: the system's clock, formats and
-// folder, the serial devices, and the simulated bus for "SIM".
+// What the window's station is built on: the system's clock (pausing with
+// the window painting), formats and folder, the serial devices, and the
+// simulated bus for "SIM".
 struct TForm1::Services {
-  SystemClock clock;
+  WindowClock clock;
   SystemFormats formats;
   SystemPlatform platform;
   SystemLinkFactory devices;
@@ -92,6 +94,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
   // The counter programming boxes; the window owns the panel.
   new CounterPanel(*ui_, station().program, *this);
   recordView_ = new RecordViewPanel(*this);
+  new AddressingPanel(*this);
 }
 
 TForm1::~TForm1() {

@@ -11,8 +11,9 @@ namespace {
 
 // Every command, in the order --help lists them.
 const Command* const kCommands[] = {
-    &kTelegramCommand, &kCheckCommand,   &kDecodeCommand, &kScanCommand,
-    &kReadCommand,     &kProgramCommand, &kOrvCommand,
+    &kTelegramCommand,   &kCheckCommand,      &kDecodeCommand,     &kScanCommand,
+    &kReadCommand,       &kProgramCommand,    &kOrvCommand,        &kSelectCommand,
+    &kSetAddressCommand, &kDeselectCommand,   &kAutoAddressCommand,
 };
 
 const char* const kUsageHead =

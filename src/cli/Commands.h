@@ -12,5 +12,9 @@ extern const Command kScanCommand;
 extern const Command kReadCommand;
 extern const Command kOrvCommand;
 extern const Command kProgramCommand;
+extern const Command kSelectCommand;
+extern const Command kSetAddressCommand;
+extern const Command kDeselectCommand;
+extern const Command kAutoAddressCommand;
 
 }  // namespace tarvio::cli

@@ -15,6 +15,24 @@ struct BusJobState {
   int Read_row = 1;           // the row that receives decoded values
   bool Store_values = false;  // decoded values go into row Read_row
   int Input_count = 1;        // inputs of the last decoded counter
+  // The reply being decoded answers a selection or address change: it shows
+  // in the measurement view only, for it belongs to no row of the tables.
+  bool View_only = false;
+};
+
+// Decoded replies go to the measurement view only while one lives.
+class ViewOnlyScope {
+ public:
+  explicit ViewOnlyScope(BusJobState& job) : job_(job), before_(job.View_only) {
+    job_.View_only = true;
+  }
+  ~ViewOnlyScope() { job_.View_only = before_; }
+  ViewOnlyScope(const ViewOnlyScope&) = delete;
+  ViewOnlyScope& operator=(const ViewOnlyScope&) = delete;
+
+ private:
+  BusJobState& job_;
+  bool before_;
 };
 
 }  // namespace tarvio

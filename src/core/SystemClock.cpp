@@ -8,9 +8,11 @@ namespace {
 
 class QtJobTimer : public JobTimer {
  public:
-  QtJobTimer() {
+  explicit QtJobTimer(const SystemClock& clock) {
     timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Fire(); });
+    QObject::connect(&timer_, &QTimer::timeout, [this, &clock] {
+      if (!clock.TicksHeld()) Fire();
+    });
   }
   void Start() override {
     if (timer_.interval() > 0) timer_.start();
@@ -54,7 +56,7 @@ void SystemClock::Pause(int ms) {
 }
 
 std::unique_ptr<JobTimer> SystemClock::CreateTimer() {
-  return std::make_unique<QtJobTimer>();
+  return std::make_unique<QtJobTimer>(*this);
 }
 
 }  // namespace tarvio

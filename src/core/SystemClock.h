@@ -16,6 +16,16 @@ class SystemClock : public Clock, public TimerFactory {
   void Pause(int ms) override;
   std::unique_ptr<JobTimer> CreateTimer() override;
 
+  // True while a pause is under way. A pause that serves the event loop (the
+  // window's) must still run no job: the job timers skip a tick that falls
+  // due meanwhile, as a blocked thread would not run it; a running timer
+  // ticks again one interval later.
+  bool TicksHeld() const { return ticksHeld_ > 0; }
+
+ protected:
+  // Pauses that serve the event loop count themselves here.
+  int ticksHeld_ = 0;
+
  private:
   QElapsedTimer elapsed_;
 };

@@ -267,6 +267,8 @@ void Decoder::DecodeReply(const QString& reply) {
 }
 
 int Decoder::TargetRow() const {
+  // No row: every write into the tables below is ignored.
+  if (job_.View_only) return -1;
   if (!job_.Search_mode) return job_.Read_row;
   // While a search runs, the row counter moves once per polled address and
   // names no particular device: what this reply writes belongs in the row it

@@ -9,12 +9,16 @@ BusJob* BusJobs::Running() const {
   return nullptr;
 }
 
-bool BusJobs::MayStart(const BusJob& starter, Memo memo) {
+bool BusJobs::MayStart(const BusJob& starter, const QString& action, Memo memo) {
   const BusJob* running = Running();
   if (running == nullptr || running == &starter) return true;
-  feedback_.AddLine(memo, QStringLiteral("The bus is busy with %1; %2 was not started.")
-                              .arg(running->BusJobName(), starter.BusJobName()));
+  Refuse(*running, action, memo);
   return false;
+}
+
+void BusJobs::Refuse(const BusJob& running, const QString& action, Memo memo) {
+  feedback_.AddLine(memo, QStringLiteral("The bus is busy with %1; %2 was not started.")
+                              .arg(running.BusJobName(), action));
 }
 
 void BusJobs::AbortOnPortLost() {

@@ -36,7 +36,15 @@ class BusJobs {
   // True when `starter` may start: the bus is free, or `starter` itself holds
   // it (a job may restart itself). Otherwise adds one line naming the job
   // that holds the bus to `memo`, and returns false.
-  bool MayStart(const BusJob& starter, Memo memo = Memo::Current);
+  bool MayStart(const BusJob& starter, Memo memo = Memo::Current) {
+    return MayStart(starter, starter.BusJobName(), memo);
+  }
+  // The same for a job with several starters: `action` names the one that
+  // was not started.
+  bool MayStart(const BusJob& starter, const QString& action, Memo memo = Memo::Current);
+  // The line that refuses `action` while `running` holds the bus (also for a
+  // job that must not restart itself while it waits for an answer).
+  void Refuse(const BusJob& running, const QString& action, Memo memo = Memo::Current);
   // The port went away: stops whichever job holds the bus, with one line in
   // the memo of the first tab.
   void AbortOnPortLost();

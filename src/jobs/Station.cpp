@@ -21,10 +21,15 @@ Station::Station(const Seams& s)
               busJobs),
       Timer_full(s.timers.CreateTimer()),
       fullRead(Comm1, port, controls, s.clock, s.feedback, s.formats, s.platform, *Timer_full,
-               busJobs) {
+               busJobs),
+      secondary(tables, job, controls, mbus, addressing, port, s.feedback, *Timer_select, busJobs),
+      autoAddressing(tables, job, controls, mbus, addressing, port, s.feedback, busJobs) {
   busJobs.Register(search);
   busJobs.Register(program);
   busJobs.Register(fullRead);
+  busJobs.Register(secondary);
+  busJobs.Register(autoAddressing);
+  tables.onClearTable = [this] { secondary.ClearTakenAddresses(); };
   // A device that went away stops whichever job was working on it.
   port.OnPortLost = [this] { busJobs.AbortOnPortLost(); };
   // Every reply that passes a reply check is decoded into the tables.

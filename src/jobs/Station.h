@@ -7,11 +7,13 @@
 #include "core/Formats.h"
 #include "core/Platform.h"
 #include "decode/Decoder.h"
+#include "jobs/AutoAddressingJob.h"
 #include "jobs/BusJobs.h"
 #include "jobs/ProgrammingJob.h"
 #include "jobs/FullReadJob.h"
 #include "jobs/Replies.h"
 #include "jobs/SearchReadJob.h"
+#include "jobs/SecondaryAddressingJob.h"
 #include "mbus/Addressing.h"
 #include "mbus/MbusLink.h"
 #include "mbus/Programming.h"
@@ -70,6 +72,8 @@ class Station {
   // Every telegram of meters' replies, for scripts (tarvio-cli read --full).
   std::unique_ptr<JobTimer> Timer_full;
   FullReadJob fullRead;
+  SecondaryAddressingJob secondary;  // on Timer_select
+  AutoAddressingJob autoAddressing;
 };
 
 }  // namespace tarvio

@@ -62,6 +62,9 @@ void Addressing::ArmForSetAddress() {
   // devices with E5.
   link_.Expect_long = controls_.Check_type;
   link_.Expect_ack = !controls_.Check_type;
+  // As before a selection: the tail of an earlier answer that came late
+  // would be read with this one and make a change that worked look failed.
+  comm_.Purge();
 }
 
 void Addressing::SetPrimaryAddress(quint8 newAddress) {

@@ -29,6 +29,7 @@ class Addressing {
   bool Address_pending = false;
 
  private:
+  // Arms the reply flag by the counters switch and purges the port.
   void ArmForSetAddress();
   void SendSelection(const QString& id);
 

@@ -192,7 +192,8 @@ QByteArray Device::RecordBytes() const {
   return out;
 }
 
-QByteArray Device::RspUd() const {
+QByteArray Device::RspUd(int input) const {
+  if (input > 0) return InputView(input).RspUd();
   return RspUdWith(TelegramRecords().front());
 }
 
@@ -207,8 +208,8 @@ QByteArray Device::RspUdWith(const QByteArray& records) const {
   return LongFrame(kRspUd, address, kCiResponse, data.left(252));
 }
 
-QByteArray Device::SendRspUd() {
-  QByteArray reply = RspUd();
+QByteArray Device::SendRspUd(int input) {
+  QByteArray reply = RspUd(input);
   ++access;
   return reply;
 }
@@ -239,15 +240,18 @@ QByteArray Device::Hear(const Frame& frame) {
       return Act(frame, true);
     case kAddressSelected:
       return selected ? Act(frame, true) : QByteArray();
-    default:
-      // Address 0 marks a device that has not been given a primary address
-      // yet; it is reached through selection by its ID only.
-      if (address == 0 || frame.a != address) return {};
-      return Act(frame, true);
+    default: {
+      // Address 0 marks a device (or a counter's input) that has not been
+      // given a primary address yet; it is reached through selection by its
+      // ID only.
+      const int input = InputAt(frame.a);
+      if (input < 0) return {};
+      return Act(frame, true, input);
+    }
   }
 }
 
-QByteArray Device::Act(const Frame& frame, bool answer) {
+QByteArray Device::Act(const Frame& frame, bool answer, int input) {
   if (frame.kind == Frame::Kind::Short) {
     if (frame.c == kSndNke) {
       // A link reset also ends the selection, whether it came through FD or
@@ -256,7 +260,9 @@ QByteArray Device::Act(const Frame& frame, bool answer) {
       ResetTelegrams();
       return Ack();
     }
-    if (IsReqUd2(frame.c)) return AnswerReqUd2(frame.c & 0x20);
+    if (IsReqUd2(frame.c)) {
+      return input > 0 ? SendRspUd(input) : AnswerReqUd2(frame.c & 0x20);
+    }
     // No alarm data (class 1) is ever pending; EN 13757-2 lets a device
     // answer REQ_UD1 with a single acknowledgement then.
     if (IsReqUd1(frame.c)) return Ack();
@@ -280,7 +286,7 @@ QByteArray Device::Act(const Frame& frame, bool answer) {
           quint8(frame.data[1]) == 0x7A) {
         const quint8 newAddress = quint8(frame.data[2]);
         // 251..255 are not primary addresses; the device keeps its own.
-        if (newAddress <= kMaxPrimaryAddress) address = newAddress;
+        if (newAddress <= kMaxPrimaryAddress) TakeAddress(newAddress);
         // Our counters confirm a new address with their full data, so the
         // master sees at once which device took it; meters acknowledge.
         if (kind == DeviceKind::Counter) return answer ? SendRspUd() : QByteArray();

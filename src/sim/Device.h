@@ -134,6 +134,32 @@ struct Device {
   int telegram = 0;
   QByteArray lastTelegram;
 
+  // Our counters: one primary address and one total per input. The model
+  // names the number of inputs (its second hex digit, 1 to 9; any other digit
+  // counts as one input). Input 1 is `address` and `counter.total`; inputs 2,
+  // 3, ... are these entries, in order (a missing entry is an input with
+  // address 0 and total 0). Each input answers REQ_UD2 at its own address
+  // with the counter's RSP_UD, that address and its own total; an input at
+  // address 0 has no primary address. The set-address telegram gives the
+  // inputs consecutive addresses from the new one (see TakeAddress).
+  struct Input {
+    quint8 address = 0;
+    quint32 total = 0;
+    bool operator==(const Input&) const = default;
+  };
+  std::vector<Input> moreInputs;
+
+  // The number of inputs: our counters' model names it, every other device
+  // has one.
+  int Inputs() const;
+  // The input (0 = the first) that answers at this primary address; -1 when
+  // none does.
+  int InputAt(quint8 primary) const;
+  // Takes a new primary address: our counters' inputs take `first`,
+  // `first + 1`, ...; an input that would get an address beyond 250 gets none
+  // (0), and 0 leaves every input without one.
+  void TakeAddress(quint8 first);
+
   // Every record of the device as sent, in order; `rawRecords` is one.
   std::vector<QByteArray> RecordList() const;
   // The records of the RSP_UD, everything after the fixed header.
@@ -142,8 +168,9 @@ struct Device {
   // last ends with DIF 1F ("more records follow").
   std::vector<QByteArray> TelegramRecords() const;
   // The RSP_UD of the first telegram the device would send now (the access
-  // number is not counted).
-  QByteArray RspUd() const;
+  // number is not counted), for one of our counters' inputs the RSP_UD of
+  // that input.
+  QByteArray RspUd(int input = 0) const;
   // The device hears a frame of the master; the returned bytes are its answer,
   // empty for silence.
   QByteArray Hear(const Frame& frame);
@@ -153,9 +180,13 @@ struct Device {
  private:
   // `answer` is false for a broadcast that allows no answer: the command is
   // carried out, and nothing that only an answer changes (the access number).
-  QByteArray Act(const Frame& frame, bool answer);
+  // `input` is the counter's input that was addressed (0 through FD, FE, FF).
+  QByteArray Act(const Frame& frame, bool answer, int input = 0);
   QByteArray Select(const QByteArray& data);
-  QByteArray SendRspUd();
+  QByteArray SendRspUd(int input = 0);
+  // The device as input `input` (1, 2, ...) of a counter answers: its
+  // address and its total.
+  Device InputView(int input) const;
   // Our counters' programming telegrams (CounterProgramming.cpp): the answer,
   // or nullopt for a frame that is none of them.
   std::optional<QByteArray> Program(const Frame& frame, bool answer);

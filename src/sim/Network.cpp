@@ -21,8 +21,8 @@ const QSet<QString> kMembers = {"kind",         "name",      "address",    "id",
                                 "telegram_bytes"};
 // The registers of our counters beyond the total.
 const QStringList kCounterMembers = {
-    "tariffs",        "tariff_start_hours", "tariff_duration_hours",
-    "battery_main_v", "battery_backup_v",   "battery_drops"};
+    "tariffs",          "tariff_start_hours", "tariff_duration_hours", "battery_main_v",
+    "battery_backup_v", "battery_drops",      "input_addresses",       "input_totals"};
 
 // Reads one device object; every error names the device and the member.
 class DeviceReader {
@@ -88,6 +88,7 @@ class DeviceReader {
     }
     device.telegramBytes = int(Integer("telegram_bytes", 2, kMaxTelegramRecordBytes, false,
                                        kMaxTelegramRecordBytes));
+    if (counter) device.moreInputs = MoreInputs(device.Inputs());
     // ID, manufacturer, version, medium, access, status and signature take
     // 12 of the 252 bytes that a long frame carries after CI. Records sent as
     // is make one telegram; records described one by one fill as many as
@@ -190,6 +191,40 @@ class DeviceReader {
     if (!ok) {
       Fail(member,
            QStringLiteral("must be an array of 4 whole numbers from %1 to %2").arg(low).arg(high));
+    }
+    return out;
+  }
+
+  // The addresses and totals of a counter's inputs after the first: at most
+  // one number per further input of its model, the rest 0.
+  std::vector<Device::Input> MoreInputs(int inputs) const {
+    std::vector<Device::Input> more(size_t(inputs - 1));
+    const QList<qint64> addresses = List("input_addresses", kMaxPrimaryAddress, more.size());
+    const QList<qint64> totals = List("input_totals", 0xFFFFFFFFLL, more.size());
+    for (qsizetype k = 0; k < addresses.size(); ++k) more[size_t(k)].address = quint8(addresses[k]);
+    for (qsizetype k = 0; k < totals.size(); ++k) more[size_t(k)].total = quint32(totals[k]);
+    return more;
+  }
+
+  // An array of at most `count` whole numbers from 0 to `high`; empty when
+  // the member is missing.
+  QList<qint64> List(const QString& member, qint64 high, size_t count) const {
+    const QJsonValue value = object_.value(member);
+    if (value.isUndefined()) return {};
+    const QJsonArray list = value.toArray();
+    bool ok = value.isArray() && size_t(list.size()) <= count;
+    QList<qint64> out;
+    for (qsizetype i = 0; ok && i < list.size(); ++i) {
+      const double number = list[i].toDouble(-1);
+      ok = list[i].isDouble() && std::floor(number) == number && number >= 0 &&
+           number <= double(high);
+      out.append(qint64(number));
+    }
+    if (!ok) {
+      Fail(member, QStringLiteral("must be an array of at most %1 whole numbers from 0 to %2 (one "
+                                  "per input after the first)")
+                       .arg(count)
+                       .arg(high));
     }
     return out;
   }
@@ -362,6 +397,8 @@ Network DefaultNetwork() {
   water.counter.tariffStartHours = {6, 12, 18, 22};
   water.counter.tariffDurationHours = {6, 6, 4, 8};
   water.counter.batteryDrops = 2;
+  // Inputs 2 to 4 have no primary address until the counter is given one.
+  water.moreInputs = {{0, 1180}, {0, 96}, {0, 0}};
   water.counter.mainBattery = BatteryByte(3.3);
   water.counter.backupBattery = BatteryByte(3.1);
 
@@ -374,8 +411,20 @@ Network DefaultNetwork() {
   power.counter.tariffStartHours = {7, 11, 17, 23};
   power.counter.tariffDurationHours = {4, 6, 6, 8};
   power.counter.batteryDrops = 0;
+  power.moreInputs = {{0, 312}};
   power.counter.mainBattery = BatteryByte(3.6);
   power.counter.backupBattery = BatteryByte(2.9);
+
+  // Devices fresh from the factory, at address 0: reached through selection
+  // by their IDs only, so a search by primary address does not find them.
+  // Gas, litres; a counter of three inputs and one of a single input.
+  Device gas3 =
+      make(K::Counter, "Pulse counter, 3 inputs, new", 0, 57000201, "VLM", 0x33, 0x03, 0xE0, {});
+  gas3.counter.total = 120;
+  gas3.moreInputs = {{0, 45}, {0, 7}};
+  Device gas1 =
+      make(K::Counter, "Pulse counter, 1 input, new", 0, 57000202, "VLM", 0x11, 0x03, 0x20, {});
+  gas1.counter.total = 64;
 
   Network network;
   network.devices = {
@@ -387,6 +436,12 @@ Network DefaultNetwork() {
       power,
       make(K::Meter, "Water meter, new, no primary address", 0, 42000299, "GHI", 0x10, 0x16, 0x00,
            {VolumeLitresRecord(100)}),
+      make(K::Meter, "Heat meter, new, no primary address", 0, 31000201, "ABC", 0x01, 0x04, 0x00,
+           {EnergyKwhRecord(0)}),
+      make(K::Meter, "Heat meter, new, no primary address", 0, 31000202, "DEF", 0x02, 0x04, 0x00,
+           {EnergyKwhRecord(3)}),
+      gas3,
+      gas1,
   };
   return network;
 }

@@ -54,9 +54,21 @@ namespace tarvio::sim {
 //                             volts 0..5, sent as volts × 51 in one byte;
 //                             3.6 and 3.0 by default
 //   "battery_drops"           drops under 2.8 V, 0..255; 0 by default
+//   "input_addresses", "input_totals"
+//                             the primary addresses (0..250, 0 = none) and
+//                             totals of the inputs after the first, at most
+//                             one number per further input; 0 by default
+//   A counter has as many inputs as the second hex digit of its model names
+//   (1 to 9; any other digit counts as one). Input 1 answers at "address"
+//   with "total", every further input at its own address with its own total
+//   (Device::Input). Until the counter is given a primary address by the
+//   set-address telegram, the further inputs have none unless
+//   "input_addresses" gives them one; that telegram then gives the inputs
+//   consecutive addresses from the new one.
 //   Its "energy_kwh", "volume_l" and "records" come after the tariff
 //   durations and before the battery record, which is always last. The
-//   register members are an error for a meter.
+//   register and input members are an error for a meter and cannot be
+//   combined with "records_hex".
 //
 // Members not listed here are an error, so a misspelt name does not pass
 // unnoticed. Two devices may share a primary address or an ID on purpose:
@@ -71,7 +83,9 @@ Network LoadNetwork(const QString& path);
 Network ParseNetwork(const QByteArray& json);
 
 // The built-in network: three meters of other makers at 1, 2 and 5, two of our
-// counters at 7 and 8, and a meter at address 0 that only its ID reaches.
+// counters at 7 and 8 (4 and 2 inputs; only the first input of each has a
+// primary address), and, at address 0, where only their IDs reach them, three
+// meters of other makers and two of our counters (3 inputs and 1 input).
 // networks/default.json describes the same devices.
 Network DefaultNetwork();
 

@@ -123,7 +123,7 @@ void DeviceTable::BitBtn20Click() {
   Selected_row = 1;
   Grid_tarriff.ClearBody();
   Grid_tarriff.SetRowCount(2);
-  Taken_addresses.clear();
+  if (onClearTable) onClearTable();
 }
 
 void DeviceTable::Grid_devicesSelectCell(int col, int row) {

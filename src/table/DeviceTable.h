@@ -74,8 +74,8 @@ class DeviceTable {
   // Selected_row keeps its value.
   void BitBtn13Click();
   // "Clear table": after the user's Yes, one empty unchecked body row in the
-  // device and Counters Data tables, an empty measurement view, Selected_row 1
-  // and no taken addresses.
+  // device and Counters Data tables, an empty measurement view, Selected_row 1,
+  // and onClearTable.
   void BitBtn20Click();
 
   // The user moved to a cell: its row's ID goes to the ID field of secondary
@@ -103,12 +103,12 @@ class DeviceTable {
   int Selected_row = 1;
   int Selected_col = 0;
   bool Id_from_table = false;
-  // Primary addresses handed out by secondary addressing since the start;
-  // "Clear table" forgets them.
-  QList<int> Taken_addresses;
 
   // Called after a check mark changed (for the view).
   std::function<void(int row)> onCheckChanged;
+  // Called when "Clear table" has emptied the tables: secondary addressing
+  // forgets the addresses it handed out.
+  std::function<void()> onClearTable;
 
  private:
   void SetAllChecked(bool checked);

@@ -1,5 +1,6 @@
 // The real termios link against a simulated bus served on a pseudo-terminal
 // by tarvio-sim: the whole way from a telegram routine to a device and back.
+#include "app/ScopedEnv.h"
 #include "cli/Cli.h"
 #include "core/Formats.h"
 #include "core/Platform.h"
@@ -71,6 +72,59 @@ TEST(PtyBus, TwoDevicesAtOneAddressGarbleTheirAnswer) {
   // Address 3 answered twice at once: a frame arrived, but not a valid one.
   EXPECT_EQ(r.addresses, QStringList{"4"});
   EXPECT_EQ(r.err.count("Error in last_byte or CRC"), 1) << r.err.toStdString();
+}
+
+struct CliResult {
+  int code;
+  QString out;
+  QString err;
+};
+
+// tarvio-cli over the real link at 9600 Bd with a response delay of 300 ms.
+CliResult Cli(const QString& port, const QStringList& args, QString in = {}) {
+  test::EnsureApplication();
+  QString out, err;
+  QTextStream i(&in), o(&out), e(&err);
+  const int code = cli::Run(
+      QStringList{"--port", port, "--baud", "9600", "--parity", "None", "--delay", "300"} + args, i,
+      o, e);
+  return {code, out, err};
+}
+
+TEST(PtyBus, ASelectionOutlivesTheRunThatMadeIt) {
+  QTemporaryDir home;
+  test::ScopedEnv programFolder("TARVIO_HOME", home.path());
+  SimServer server;
+  ASSERT_FALSE(server.Path().isEmpty());
+  const CliResult selected = Cli(server.Path(), {"select", "42000299"});
+  ASSERT_EQ(selected.code, 0) << selected.err.toStdString();
+  const CliResult set = Cli(server.Path(), {"set-address", "3"});
+  ASSERT_EQ(set.code, 0) << set.err.toStdString();
+  EXPECT_EQ(set.out,
+            "{\"changed\":true,\"selected\":null,\"status\":\"Current device address "
+            "changed\"}\n");
+  EXPECT_EQ(Scan(server.Path(), 3, 3).addresses, QStringList{"3"});
+}
+
+TEST(PtyBus, AutomaticAddressingGivesTheTwoCountersSixAddressesThatAScanFinds) {
+  QTemporaryDir home;
+  test::ScopedEnv programFolder("TARVIO_HOME", home.path());
+  SimServer server;
+  ASSERT_FALSE(server.Path().isEmpty());
+  const QString list = home.filePath("counters.orv");
+  ASSERT_EQ(
+      Cli(server.Path(), {"orv", "write", list}, R"([{"ID":"57000107"},{"ID":"57000108"}])").code,
+      0);
+  const CliResult run =
+      Cli(server.Path(), {"--velmora", "auto-address", "--orv", list, "--from", "10"});
+  ASSERT_EQ(run.code, 0) << run.err.toStdString();
+  QStringList addresses;
+  for (const QJsonValue& row : QJsonDocument::fromJson(run.out.toUtf8()).array()) {
+    addresses << row["Address"].toString();
+  }
+  const QStringList six = {"10", "11", "12", "13", "14", "15"};
+  EXPECT_EQ(addresses, six);
+  EXPECT_EQ(Scan(server.Path(), 10, 15).addresses, six);
 }
 
 TEST(PtyBus, PullingTheFarEndIsReportedOnceAndClosesThePort) {

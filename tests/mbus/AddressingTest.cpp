@@ -115,6 +115,15 @@ TEST(Addressing, SelectionPurgesTheLeftoverAckOfADeselection) {
   bench.link.CheckReply();
   EXPECT_TRUE(bench.link.Ack_received);
 
+  // So does an address change: a late byte of an earlier answer would make
+  // the acknowledgement look like no answer.
+  wire.input = *ParseHexArgs({"16"});
+  wire.trace.clear();
+  bench.addressing.SetPrimaryAddress(5);
+  EXPECT_LT(wire.trace.indexOf("0 purge"), wire.trace.indexOf("0 68"));
+  bench.link.CheckReply();
+  EXPECT_TRUE(bench.link.Ack_received);
+
   // A read right after a deselection still meets the leftover E5 (the
   // unchecked Expect_long armed by SendNke is served by this check as well).
   wire.onWrite = nullptr;

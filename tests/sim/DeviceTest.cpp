@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace tarvio::sim {
@@ -169,6 +170,88 @@ TEST_F(SimDevices, SettingThePrimaryAddressOfTheSelectedDevice) {
   }
 }
 
+// REQ_UD2 to `a` and "set primary address N" to FD, with the test's own
+// checksums.
+QByteArray ReqUd2(int a) {
+  return Hex("10 5B") + char(a) + char((0x5B + a) & 0xFF) + char(0x16);
+}
+QByteArray SetAddress(int n) {
+  QByteArray frame = Hex("68 06 06 68 53 FD 51 01 7A") + char(n);
+  int sum = 0;
+  for (qsizetype i = 4; i < frame.size(); ++i) sum += quint8(frame[i]);
+  return frame + char(sum & 0xFF) + char(0x16);
+}
+
+TEST_F(SimDevices, ACounterGivenAnAddressAnswersAtOneAddressPerInputWithItsOwnTotal) {
+  struct Case {
+    const char* name;
+    const char* selection;
+    int oldAddress;
+    int first;
+    std::vector<int> answering;  // the inputs' addresses, in order
+    std::vector<quint32> totals;
+  };
+  const Case cases[] = {
+      {"4 inputs",
+       "68 0B 0B 68 53 FD 52 07 01 00 57 FF FF FF FF FD 16",
+       7,
+       20,
+       {20, 21, 22, 23},
+       {4321, 1180, 96, 0}},
+      {"4 inputs from 248",
+       "68 0B 0B 68 53 FD 52 07 01 00 57 FF FF FF FF FD 16",
+       7,
+       248,
+       {248, 249, 250},
+       {4321, 1180, 96}},
+      {"2 inputs",
+       "68 0B 0B 68 53 FD 52 08 01 00 57 FF FF FF FF FE 16",
+       8,
+       30,
+       {30, 31},
+       {975, 312}},
+      {"1 input, at 0 before",
+       "68 0B 0B 68 53 FD 52 02 02 00 57 FF FF FF FF F9 16",
+       0,
+       40,
+       {40},
+       {64}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bus = Bus(DefaultNetwork().devices);
+    // The further inputs have no address yet.
+    for (size_t k = 1; k < c.answering.size(); ++k) {
+      EXPECT_EQ(HexOf(test::Exchange(bus, ReqUd2(c.first + int(k)), now)), "");
+    }
+    ASSERT_EQ(HexOf(Send(c.selection)), "E5");
+    const QByteArray confirmation = test::Exchange(bus, SetAddress(c.first), now);
+    ExpectWellFormedLongFrame(confirmation);
+    EXPECT_EQ(quint8(confirmation[5]), c.first);
+
+    for (size_t k = 0; k < c.answering.size(); ++k) {
+      SCOPED_TRACE(k);
+      const int a = c.answering[k];
+      const QByteArray reply = test::Exchange(bus, ReqUd2(a), now);
+      ExpectWellFormedLongFrame(reply);
+      ASSERT_GT(reply.size(), 25);
+      EXPECT_EQ(quint8(reply[5]), a);
+      EXPECT_EQ(HexOf(reply.mid(7, 4)), HexOf(confirmation.mid(7, 4)));  // one ID
+      const QByteArray total = reply.mid(21, 4);
+      EXPECT_EQ(quint32(quint8(total[0]) | quint8(total[1]) << 8 | quint8(total[2]) << 16 |
+                        quint32(quint8(total[3])) << 24),
+                c.totals[k]);
+    }
+    const int after = c.first + int(c.answering.size());
+    if (after <= 250) {
+      EXPECT_EQ(HexOf(test::Exchange(bus, ReqUd2(after), now)), "");
+    }
+    if (c.oldAddress != 0) {
+      EXPECT_EQ(HexOf(test::Exchange(bus, ReqUd2(c.oldAddress), now)), "");
+    }
+  }
+}
+
 TEST_F(SimDevices, AnAddressBeyond250IsNotTaken) {
   ASSERT_EQ(HexOf(Send("68 0B 0B 68 53 FD 52 01 01 00 31 FF FF FF FF D1 16")), "E5");
   EXPECT_EQ(HexOf(Send("68 06 06 68 53 FD 51 01 7A FD 19 16")), "E5");
@@ -178,9 +261,13 @@ TEST_F(SimDevices, AnAddressBeyond250IsNotTaken) {
 TEST_F(SimDevices, BroadcastsReachEveryDevice) {
   // FF: all carry out the command and keep silent
   ASSERT_EQ(HexOf(Send("68 0B 0B 68 53 FD 52 FF FF FF FF FF FF FF FF 9A 16")), "E5");
-  ASSERT_EQ(SelectedAddresses().size(), bus.Devices().size());
+  auto selectedCount = [&] {
+    return std::count_if(bus.Devices().begin(), bus.Devices().end(),
+                         [](const Device& d) { return d.selected; });
+  };
+  ASSERT_EQ(size_t(selectedCount()), bus.Devices().size());
   EXPECT_EQ(HexOf(Send("10 40 FF 3F 16")), "");
-  EXPECT_EQ(SelectedAddresses(), std::set<int>{});
+  EXPECT_EQ(selectedCount(), 0);
   // FE: all answer, so a lone device can be read without knowing its address
   Bus viaBroadcast({*bus.FindByAddress(5)});
   Bus viaAddress({*bus.FindByAddress(5)});

@@ -35,6 +35,7 @@ struct SimBench {
         job(station.job) {
     // Every master frame the devices heard, REQ_UD2 (C = 5B or 7B) by address.
     router.SimBus().OnFrame = [this](const sim::Frame& frame, const QByteArray&) {
+      ++framesHeard;
       if (frame.kind == sim::Frame::Kind::Short && (frame.c & 0xDF) == 0x5B) {
         requested.push_back(frame.a);
       }
@@ -84,6 +85,7 @@ struct SimBench {
   DeviceTable& tables;
   BusJobState& job;
   std::vector<int> requested;  // addresses of the REQ_UD2 frames on the wire
+  int framesHeard = 0;         // every master frame on the wire
 };
 
 }  // namespace tarvio::test

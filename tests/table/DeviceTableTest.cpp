@@ -300,10 +300,9 @@ TEST(DeviceTable, DeleteKeepsCountersDataInStepWhenItHasARowMore) {
 struct Snapshot {
   std::vector<QStringList> devices, counters, measurement;
   std::vector<bool> checks;
-  QList<int> taken;
   int selectedRow;
 
-  explicit Snapshot(const DeviceTable& t) : taken(t.Taken_addresses), selectedRow(t.Selected_row) {
+  explicit Snapshot(const DeviceTable& t) : selectedRow(t.Selected_row) {
     for (int r = 0; r < t.Grid_devices.RowCount(); ++r) devices.push_back(t.Grid_devices.Row(r));
     for (int r = 0; r < t.Grid_tarriff.RowCount(); ++r) counters.push_back(t.Grid_tarriff.Row(r));
     for (int r = 0; r < t.Grid_measurement.RowCount(); ++r) {
@@ -319,7 +318,6 @@ void FillForClearing(Bench& b) {
   b.table.Grid_measurement.SetRowCount(3);
   b.table.Grid_measurement.SetRow(1, {Id(2), "2", "Gas", "1", "ABC", ""});
   b.table.Grid_measurement.SetRow(2, {"stray"});
-  b.table.Taken_addresses = {5, 7};
   b.table.Selected_row = 3;
 }
 
@@ -327,6 +325,7 @@ TEST(DeviceTable, ClearTableAnsweredNoChangesNothing) {
   Bench b;
   FillForClearing(b);
   const Snapshot before(b.table);
+  b.table.onClearTable = [] { ADD_FAILURE() << "nothing was cleared"; };
   b.feedback.answers = {false};
   b.table.BitBtn20Click();
   EXPECT_EQ(
@@ -338,9 +337,12 @@ TEST(DeviceTable, ClearTableAnsweredNoChangesNothing) {
 TEST(DeviceTable, ClearTableAnsweredYesLeavesOneEmptyUncheckedRow) {
   Bench b;
   FillForClearing(b);
+  int told = 0;
+  b.table.onClearTable = [&] { ++told; };
   b.feedback.answers = {true};
   b.table.BitBtn20Click();
   EXPECT_EQ(b.feedback.questions.size(), 1);
+  EXPECT_EQ(told, 1);  // secondary addressing forgets its taken addresses
 
   const DeviceTable& t = b.table;
   EXPECT_EQ(t.Grid_devices.RowCount(), 2);
@@ -352,7 +354,6 @@ TEST(DeviceTable, ClearTableAnsweredYesLeavesOneEmptyUncheckedRow) {
   EXPECT_EQ(t.Grid_measurement.RowCount(), 3);
   EXPECT_EQ(t.Grid_measurement.Row(1), QStringList(6, QString()));
   EXPECT_EQ(t.Grid_measurement.Row(2), QStringList(6, QString()));
-  EXPECT_TRUE(t.Taken_addresses.isEmpty());
   EXPECT_EQ(t.Selected_row, 1);
   ExpectHeaders(t);
 }

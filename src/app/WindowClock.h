@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/SystemClock.h"
+
+namespace tarvio::app {
+
+// The window's clock. Its pause (the per-byte pause of a telegram, the wait
+// of the waiting telegrams in automatic addressing) blocks the handler that
+// called it just as the system clock's does, but serves the event loop
+// meanwhile, so the window goes on painting and answering the desktop and
+// never looks hung. Nothing else runs inside a pause: user input (mouse,
+// keys, wheel, touch) and requests to close a window are dropped, socket
+// notifiers wait (a port's received bytes stay queued, a hang-up is seen
+// after the pause), and the job timers skip their ticks (TicksHeld). Timers
+// that are no job, such as the status bar's clock, keep running.
+class WindowClock : public SystemClock {
+ public:
+  void Pause(int ms) override;
+};
+
+}  // namespace tarvio::app
