@@ -92,11 +92,16 @@ int main(int argc, char* argv[]) {
                                        : tarvio::sim::DefaultNetwork();
     const auto count = devices.devices.size();
     tarvio::sim::Bus bus(std::move(devices.devices));
+    bus.Kvx() = std::move(devices.concentrator);
     bus.SetLine(tarvio::LineSettings{rate, tarvio::Parity::Even, 8, 1});
     if (parser.isSet(verbose)) {
       bus.OnFrame = [](const tarvio::sim::Frame& frame, const QByteArray& answer) {
         Say(QStringLiteral("heard %1; answer %2")
                 .arg(Hex(FrameBytes(frame)), answer.isEmpty() ? "none" : Hex(answer)));
+      };
+      bus.OnCommand = [](const QByteArray& command, const QByteArray& answer) {
+        Say(QStringLiteral("concentrator heard \"%1\"; answer %2")
+                .arg(QString::fromLatin1(command), Hex(answer)));
       };
     }
 
@@ -120,7 +125,11 @@ int main(int argc, char* argv[]) {
     const QString path = server.Open();
     std::printf("%s\n", qPrintable(path));
     std::fflush(stdout);
-    Say(QStringLiteral("serving %1 devices at %2 baud on %3").arg(count).arg(rate).arg(path));
+    Say(QStringLiteral("serving %1 devices%2 at %3 baud on %4")
+            .arg(count)
+            .arg(bus.Kvx() ? " and the concentrator" : "")
+            .arg(rate)
+            .arg(path));
     server.Run(waitMask, gStop);
     Say("stopped");
     return 0;
