@@ -11,7 +11,8 @@ namespace {
 
 // Every command, in the order --help lists them.
 const Command* const kCommands[] = {
-    &kTelegramCommand, &kCheckCommand, &kDecodeCommand, &kScanCommand, &kReadCommand, &kOrvCommand,
+    &kTelegramCommand, &kCheckCommand, &kDecodeCommand, &kScanCommand,
+    &kReadCommand,     &kOrvCommand,   &kKorvexCommand,
 };
 
 const char* const kUsageHead =

@@ -11,5 +11,6 @@ extern const Command kDecodeCommand;
 extern const Command kScanCommand;
 extern const Command kReadCommand;
 extern const Command kOrvCommand;
+extern const Command kKorvexCommand;
 
 }  // namespace tarvio::cli
