@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv) {
   using namespace tarvio;
@@ -34,10 +35,15 @@ int main(int argc, char** argv) {
       "simulate",
       "Select the simulated bus \"SIM\" at 2400 Bd and open it at start; the stored port "
       "settings are left as they are.");
+  const QCommandLineOption concentrator(
+      "concentrator",
+      "Show and enable the tab \"KORVEX setup\" of the KORVEX concentrator, which is hidden and "
+      "disabled otherwise.");
   const QCommandLineOption screenshot(
       "screenshot", "Save a picture of the window, once it has started, as FILE (PNG) and end.",
       "FILE");
   parser.addOption(simulate);
+  parser.addOption(concentrator);
   parser.addOption(screenshot);
   parser.process(application);
 
@@ -46,7 +52,7 @@ int main(int argc, char** argv) {
   const QString settingsFile =
       QDir(window.station().seams.platform.ProgramFolder())
           .filePath(SettingsFileName(QCoreApplication::applicationFilePath()));
-  window.FormCreate({settingsFile, parser.isSet(simulate)});
+  window.FormCreate({settingsFile, parser.isSet(simulate), parser.isSet(concentrator)});
   window.show();
 
   app::SignalBridge bridge([&window] { window.CloseOnRequest(); });
@@ -69,14 +75,28 @@ int main(int argc, char** argv) {
       // The picture shows the simulated bus after a search of its addresses:
       // the question is answered Yes, the response delay leaves time for the
       // counters' long replies, and the picture is taken when the search ends.
+      // With the concentrator's tab, that tab then takes the devices found,
+      // asks the concentrator for its main info and activates every entry;
+      // the picture shows the tab once the answers are in.
       window.feedback().answer = [](const QMessageBox&) { return QMessageBox::Yes; };
       window.ui().UD_delay->setPosition(700);
       window.ui().Butt_search->click();
       auto* poll = new QTimer(&window);
-      QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, grab] {
+      const bool kvxTab = parser.isSet(concentrator);
+      auto kvxStarted = std::make_shared<bool>(false);
+      QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, grab, kvxTab, kvxStarted] {
         if (window.station().busJobs.Running() != nullptr) return;
+        Ui::TForm1& ui = window.ui();
+        if (kvxTab && !*kvxStarted) {
+          *kvxStarted = true;
+          ui.PageControl1->setCurrentWidget(ui.TabSheet2);
+          for (QPushButton* button : {ui.BitBtn55, ui.BitBtn32, ui.BitBtn28, ui.BitBtn34}) {
+            button->click();
+          }
+          return;
+        }
         poll->stop();
-        grab();
+        QTimer::singleShot(kvxTab ? 500 : 0, &window, grab);
       });
       poll->start(100);
     } else {
