@@ -153,21 +153,16 @@ void EntryJobs::DoRow(int row, const QString& address) {
       }
       break;
     }
-    case Job::Multiplier: {
-      const QString value = cell(kEntMultiplier, "1");
-      if (value.size() > 4) {
-        skip("multiplier");
-      } else {
-        send(kvx::SetMultiplier(address, value), "Setting multiplier of device ");
-      }
-      break;
-    }
+    case Job::Multiplier:
     case Job::Divider: {
-      const QString value = cell(kEntDivider, "1");
+      const bool multiplier = Entry_job == Job::Multiplier;
+      const QString what = multiplier ? "multiplier" : "divider";
+      const QString value = cell(multiplier ? kEntMultiplier : kEntDivider, "1");
       if (value.size() > 4) {
-        skip("divider");
+        skip(what);
       } else {
-        send(kvx::SetDivider(address, value), "Setting divider of device ");
+        send(multiplier ? kvx::SetMultiplier(address, value) : kvx::SetDivider(address, value),
+             "Setting " + what + " of device ");
       }
       break;
     }
