@@ -76,27 +76,38 @@ int main(int argc, char** argv) {
       // the question is answered Yes, the response delay leaves time for the
       // counters' long replies, and the picture is taken when the search ends.
       // With the concentrator's tab, that tab then takes the devices found,
-      // asks the concentrator for its main info and activates every entry;
-      // the picture shows the tab once the answers are in.
+      // asks the concentrator for its main info, sets all parameters of every
+      // entry and asks for the first entry; the picture shows the tab once
+      // that answer is in.
       window.feedback().answer = [](const QMessageBox&) { return QMessageBox::Yes; };
       window.ui().UD_delay->setPosition(700);
       window.ui().Butt_search->click();
       auto* poll = new QTimer(&window);
       const bool kvxTab = parser.isSet(concentrator);
-      auto kvxStarted = std::make_shared<bool>(false);
-      QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, grab, kvxTab, kvxStarted] {
+      auto kvxStep = std::make_shared<int>(0);
+      QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, grab, kvxTab, kvxStep] {
         if (window.station().busJobs.Running() != nullptr) return;
         Ui::TForm1& ui = window.ui();
-        if (kvxTab && !*kvxStarted) {
-          *kvxStarted = true;
+        if (kvxTab && *kvxStep == 0) {
           ui.PageControl1->setCurrentWidget(ui.TabSheet2);
-          for (QPushButton* button : {ui.BitBtn55, ui.BitBtn32, ui.BitBtn28, ui.BitBtn34}) {
+          for (QPushButton* button : {ui.BitBtn55, ui.BitBtn32, ui.BitBtn28, ui.BitBtn41}) {
             button->click();
           }
-          return;
+        } else if (kvxTab && *kvxStep == 1) {
+          // After the readout's answer: a command written while the line has
+          // not yet fallen quiet would run into the one before.
+          poll->stop();
+          QTimer::singleShot(1000, &window, [&window, grab] {
+            Ui::TForm1& ui = window.ui();
+            ui.Grid_devices2->setCurrentIndex(ui.Grid_devices2->model()->index(0, 1));
+            ui.BitBtn31->click();
+            QTimer::singleShot(1000, &window, grab);
+          });
+        } else {
+          poll->stop();
+          QTimer::singleShot(kvxTab ? 1000 : 0, &window, grab);
         }
-        poll->stop();
-        QTimer::singleShot(kvxTab ? 500 : 0, &window, grab);
+        ++*kvxStep;
       });
       poll->start(100);
     } else {
