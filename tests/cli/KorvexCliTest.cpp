@@ -76,10 +76,11 @@ TEST_F(CliKorvex, ButtonsPrintTheConcentratorsAnswerLines) {
     EXPECT_EQ(r.lines, c.lines);
     EXPECT_TRUE(r.err.contains(c.logLine)) << r.err.toStdString();
   }
-  // "Get addresses" after a wait too short for the answer: nothing received.
-  const Result early = Korvex({"get-addresses", "--wait", "0", "--baud", "300"});
-  EXPECT_EQ(early.code, 0);
-  EXPECT_TRUE(early.lines.isEmpty());
+  // At 300 Bd the answer takes about a second: --wait, not the response
+  // delay, sets how long the answers are collected.
+  const Result slow = Korvex({"get-addresses", "--wait", "2000", "--baud", "300"});
+  EXPECT_EQ(slow.code, 0);
+  EXPECT_EQ(slow.lines, QStringList{"<STX>ADDR=<ETX>"});
 }
 
 TEST_F(CliKorvex, JobImportsTheFileChecksEveryRowAndRunsTheJob) {

@@ -160,6 +160,22 @@ TEST_F(SimConcentratorOnTheLine, MetersAndConcentratorIgnoreEachOthersTraffic) {
   EXPECT_EQ(HexOf(Send(Hex("10 40 FD 3D 16"))), "E5");
 }
 
+// The console reads the count an event announced; bytes that came in while
+// it handled the event are announced again rather than left in the queue,
+// where a line's LF would wait for the next answer.
+TEST_F(SimConcentratorOnTheLine, BytesLeftByAReadOfTheAnnouncedCountAreAnnouncedAgain) {
+  QByteArray read;
+  link.OnRxChar = [&](int count) {
+    clock.Pause(5);  // a character arrives while the handler works
+    QByteArray chunk(count, '\0');
+    chunk.resize(link.ReadInto(chunk.data(), count));
+    read += chunk;
+  };
+  link.WriteText("SET ENTR=12");
+  clock.Advance(1000);
+  EXPECT_EQ(read, "OK\r\n");
+}
+
 TEST(SimConcentratorNetwork, FileDescribesTheConcentratorAndItsEntries) {
   const Network fromFile = LoadNetwork(TARVIO_SIM_NETWORKS_DIR "/default.json");
   ASSERT_TRUE(fromFile.concentrator.has_value());
