@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds Tarvio (Release) and saves a picture of its window, started on the
 # simulated bus with the port open, as docs/screenshots/main.png (or the file
-# given). The window draws itself offscreen and grabs its own picture, so no
-# display or X server is needed.
+# given). Further arguments go to tarvio: with --concentrator the picture shows
+# the KORVEX tab (scripts/screenshot.sh docs/screenshots/korvex.png
+# --concentrator). The window draws itself offscreen and grabs its own
+# picture, so no display or X server is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -15,5 +17,5 @@ mkdir -p "$(dirname "$out")"
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 QT_QPA_PLATFORM=offscreen TARVIO_HOME="$home" \
-  build/release/src/app/tarvio --simulate --screenshot "$out"
+  build/release/src/app/tarvio --simulate "${@:2}" --screenshot "$out"
 echo "$out"

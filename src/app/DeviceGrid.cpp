@@ -15,17 +15,28 @@ const QList<int>& DeviceGrid::ColumnWidths() {
   return kWidths;
 }
 
-DeviceGrid::DeviceGrid(QTableView& view, DeviceTable& table, std::function<void()> changed,
-                       QObject* parent)
+DeviceGrid::Table DeviceGrid::Of(DeviceTable& table) {
+  return {table.Grid_devices,
+          [&table](int row) { return table.Checked(row); },
+          [&table](int row, bool checked) { table.SetChecked(row, checked); },
+          [&table](int col, int row) { table.Grid_devicesSelectCell(col, row); },
+          [&table](QChar key) { return table.Grid_devicesKeyPress(key); },
+          [&table] { table.Grid_devicesKeyUp(); },
+          table.onCheckChanged};
+}
+
+DeviceGrid::DeviceGrid(QTableView& view, Table table, const QList<int>& widths,
+                       std::function<void()> changed, bool focusedCellSelected, QObject* parent)
     : QObject(parent),
       view_(view),
-      table_(table),
+      table_(std::move(table)),
       changed_(std::move(changed)),
-      model_(new StringGridModel(table.Grid_devices, true, this)),
-      delegate_(new GridDelegate([this](int row) { return table_.Checked(row + 1); }, this)) {
+      model_(new StringGridModel(table_.grid, true, this)),
+      delegate_(new GridDelegate([this](int row) { return table_.checked(row + 1); }, this)) {
+  delegate_->focusedCellSelected = focusedCellSelected;
   view_.setModel(model_);
   view_.setItemDelegate(delegate_);
-  SetUpGridView(view_, ColumnWidths());
+  SetUpGridView(view_, widths);
   view_.setSelectionMode(QAbstractItemView::ContiguousSelection);
   view_.setSelectionBehavior(QAbstractItemView::SelectItems);
   view_.setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -55,11 +66,12 @@ void DeviceGrid::CurrentChanged(const QModelIndex& current) {
   // Rows that come and go move the view's current cell; that is not the
   // user selecting a cell.
   if (model_->Changing() || !current.isValid()) return;
-  table_.Grid_devicesSelectCell(current.column(), StringGridModel::GridRow(current));
+  table_.selectCell(current.column(), StringGridModel::GridRow(current));
   if (changed_) changed_();
 }
 
-void DeviceGrid::Grid_devicesMouseUp(const QPoint& point) {
+// Grid_devicesMouseUp and Grid_devices2MouseUp.
+void DeviceGrid::MouseUp(const QPoint& point) {
   const QModelIndex down = view_.indexAt(Mouse_down_point);
   const QModelIndex up = view_.indexAt(point);
   // Row 0 is the header, which is not part of the viewport.
@@ -68,7 +80,7 @@ void DeviceGrid::Grid_devicesMouseUp(const QPoint& point) {
   const QModelIndex current = view_.currentIndex();
   if (!current.isValid() || !InCheckBoxArea(view_.visualRect(current), point)) return;
   const int row = StringGridModel::GridRow(current);
-  table_.SetChecked(row, !table_.Checked(row));
+  table_.setChecked(row, !table_.checked(row));
 }
 
 bool DeviceGrid::eventFilter(QObject* watched, QEvent* event) {
@@ -81,16 +93,16 @@ bool DeviceGrid::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::MouseButtonRelease:
       if (watched == view_.viewport()) {
-        Grid_devicesMouseUp(static_cast<QMouseEvent*>(event)->position().toPoint());
+        MouseUp(static_cast<QMouseEvent*>(event)->position().toPoint());
       }
       break;
     case QEvent::KeyPress: {
       const std::optional<QChar> typed = TypedChar(*static_cast<QKeyEvent*>(event));
-      if (typed && !table_.Grid_devicesKeyPress(*typed)) return true;
+      if (typed && !table_.keyPress(*typed)) return true;
       break;
     }
     case QEvent::KeyRelease:
-      if (watched != view_.viewport()) table_.Grid_devicesKeyUp();
+      if (watched != view_.viewport() && table_.keyUp) table_.keyUp();
       break;
     default:
       break;

@@ -6,6 +6,7 @@
 #include "app/DeviceGrid.h"
 #include "app/GridView.h"
 #include "app/KeyFilter.h"
+#include "app/KvxPanel.h"
 #include "app/PanelStatusBar.h"
 #include "app/RecordView.h"
 #include "app/StringGridModel.h"
@@ -15,6 +16,7 @@
 #include "app/WindowFeedback.h"
 #include "app/settings/Autostart.h"
 #include "app/settings/SettingsFile.h"
+#include "concentrator/Concentrator.h"
 #include "core/Errors.h"
 #include "core/Formats.h"
 #include "core/Platform.h"
@@ -51,9 +53,6 @@ constexpr int kStatusBarHeight = 19;
 
 const QList<int> kMeasurementWidths(6, 95);
 const QList<int> kCountersWidths(18, 64);
-const QList<int> kEntryWidths = {75, 59, 64, 64, 64, 64, 68, 152};
-const QStringList kEntryHeaders = {"ID",      "Address",       "Unit",        "Miltiplier",
-                                   "Divider", "Initial value", "User number", "Free text"};
 
 // Room between a tab's text and the edge of the tab control.
 constexpr int kTabMargin = 16;
@@ -79,6 +78,7 @@ struct TForm1::Services {
   sim::PortRouter router{devices, sim::DefaultNetwork(), clock, clock};
   WindowFeedback feedback;
   Station station{{clock, clock, feedback, formats, platform, router}};
+  Concentrator kvx{station};
 };
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()) {
@@ -95,21 +95,26 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
   new CounterPanel(*ui_, station().program, *this);
   recordView_ = new RecordViewPanel(*this);
   new AddressingPanel(*this);
+  kvxPanel_ = new KvxPanel(*this, services_->kvx);
 }
 
 TForm1::~TForm1() {
   Timer_time.stop();
   // The views go before the station whose grids they watch.
   delete deviceGrid_;
+  delete kvxPanel_;
   ui_->Grid_tarriff->setModel(nullptr);
   ui_->Grid_measurement->setModel(nullptr);
   ui_->Grid_devices_temp->setModel(nullptr);
-  ui_->Grid_devices2->setModel(nullptr);
   qDeleteAll(findChildren<StringGridModel*>(Qt::FindDirectChildrenOnly));
 }
 
 Station& TForm1::station() {
   return services_->station;
+}
+
+Concentrator& TForm1::concentrator() {
+  return services_->kvx;
 }
 
 WindowFeedback& TForm1::feedback() {
@@ -163,10 +168,8 @@ void TForm1::SetUpGrids() {
   DeviceTable& tables = station().tables;
   deviceGrid_ = new DeviceGrid(*ui.Grid_devices, tables, [this] { SyncFromCore(); });
 
-  for (QTableView* grid :
-       {ui.Grid_measurement, ui.Grid_tarriff, ui.Grid_devices_temp, ui.Grid_devices2}) {
+  for (QTableView* grid : {ui.Grid_measurement, ui.Grid_tarriff, ui.Grid_devices_temp}) {
     auto* delegate = new GridDelegate({}, grid);
-    delegate->focusedCellSelected = grid == ui.Grid_devices2;
     grid->setItemDelegate(delegate);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   }
@@ -176,8 +179,6 @@ void TForm1::SetUpGrids() {
   SetUpGridView(*ui.Grid_tarriff, kCountersWidths);
   ui.Grid_devices_temp->setModel(new StringGridModel(tables.Grid_devices_temp, false, this));
   SetUpGridView(*ui.Grid_devices_temp, DeviceGrid::ColumnWidths());
-  ui.Grid_devices2->setModel(new StringGridModel(entries_, false, this));
-  SetUpGridView(*ui.Grid_devices2, kEntryWidths);
 }
 
 void TForm1::Connect() {
@@ -277,8 +278,7 @@ void TForm1::FormCreate(const StartOptions& options) {
   ui.Memo_log->clear();
   // 4.
   station().tables.WriteHeaders();
-  entries_.SetRow(0, kEntryHeaders);
-  entries_.SetRowCount(2);
+  concentrator().entries.WriteHeaders();
 
   // 6. The explanation on the Counters Data tab was laid out for a narrower
   // font than most systems have; where it would run off the tab, its letters
@@ -320,7 +320,8 @@ void TForm1::FormCreate(const StartOptions& options) {
   const bool velmora = ui.Check_velmoratype->isChecked();
   ui.Check_type->setChecked(velmora);
   ui.Check_type2->setChecked(velmora);
-  // 12.
+  // 12. The concentrator's tab only when asked for: nothing else shows it.
+  if (options.concentrator) kvxPanel_->ShowTab();
   ui.PageControl1->setCurrentWidget(ui.TabSheet1);
   // 13.
   if (ui.CheckBox2->isChecked() || options.simulate) BitBtn3Click();
@@ -490,11 +491,12 @@ void TForm1::BitBtn7Click() {
 }
 
 void TForm1::BitBtn9Click() {
-  // On the first tab the toolbar exports the device table. On the other tabs
-  // it exports the concentrator's entry table, which comes with the
-  // concentrator's own functions.
+  // On the first tab the toolbar exports the device table, on the other tabs
+  // (the Counters Data tab too) the concentrator's entry table.
   if (ui_->PageControl1->currentWidget() == ui_->TabSheet1) {
     Guard([this] { station().exports.BitBtn4Click(); });
+  } else {
+    Guard([this] { concentrator().BitBtn57Click(); });
   }
 }
 

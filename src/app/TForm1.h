@@ -2,7 +2,6 @@
 
 #include "app/FormResizer.h"
 #include "app/settings/Settings.h"
-#include "table/StringGrid.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -15,13 +14,15 @@ class TForm1;
 }
 
 namespace tarvio {
+class Concentrator;
 class Station;
-}
+}  // namespace tarvio
 
 namespace tarvio::app {
 
 class DeviceGrid;
 class RecordViewPanel;
+class KvxPanel;
 class TForm5;
 class WindowFeedback;
 
@@ -46,6 +47,9 @@ class TForm1 : public QMainWindow {
     // 2400 Bd instead of the stored port, the port is opened at start, and
     // the close leaves the stored "Com port" keys alone.
     bool simulate = false;
+    // The concentrator's tab is shown and enabled; the layout hides and
+    // disables it.
+    bool concentrator = false;
   };
 
   // The start: job state, status bar, headers, the resizer's reference; the
@@ -60,10 +64,12 @@ class TForm1 : public QMainWindow {
 
   Ui::TForm1& ui() { return *ui_; }
   Station& station();
+  Concentrator& concentrator();
   WindowFeedback& feedback();
   TForm5& about() { return *about_; }
   DeviceGrid& deviceGrid() { return *deviceGrid_; }
   RecordViewPanel& recordView() { return *recordView_; }
+  KvxPanel& kvxPanel() { return *kvxPanel_; }
 
   // The settings into the controls, and the controls' values as settings
   // (with the current device-table file as "LastFile").
@@ -111,12 +117,10 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<Services> services_;
   DeviceGrid* deviceGrid_ = nullptr;
   RecordViewPanel* recordView_ = nullptr;
+  KvxPanel* kvxPanel_ = nullptr;
   TForm5* about_ = nullptr;
   QTimer Timer_time;
   FormResizer FormResizer1;
-  // The concentrator's entry table, shown on the hidden tab until the
-  // concentrator's own code owns it.
-  StringGrid entries_{8, 2};
 
   QString settingsFile_;
   // The settings file was read at start; only then is it written at close.

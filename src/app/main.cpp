@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv) {
   using namespace tarvio;
@@ -34,10 +35,15 @@ int main(int argc, char** argv) {
       "simulate",
       "Select the simulated bus \"SIM\" at 2400 Bd and open it at start; the stored port "
       "settings are left as they are.");
+  const QCommandLineOption concentrator(
+      "concentrator",
+      "Show and enable the tab \"KORVEX setup\" of the KORVEX concentrator, which is hidden and "
+      "disabled otherwise.");
   const QCommandLineOption screenshot(
       "screenshot", "Save a picture of the window, once it has started, as FILE (PNG) and end.",
       "FILE");
   parser.addOption(simulate);
+  parser.addOption(concentrator);
   parser.addOption(screenshot);
   parser.process(application);
 
@@ -46,7 +52,7 @@ int main(int argc, char** argv) {
   const QString settingsFile =
       QDir(window.station().seams.platform.ProgramFolder())
           .filePath(SettingsFileName(QCoreApplication::applicationFilePath()));
-  window.FormCreate({settingsFile, parser.isSet(simulate)});
+  window.FormCreate({settingsFile, parser.isSet(simulate), parser.isSet(concentrator)});
   window.show();
 
   app::SignalBridge bridge([&window] { window.CloseOnRequest(); });
@@ -69,14 +75,39 @@ int main(int argc, char** argv) {
       // The picture shows the simulated bus after a search of its addresses:
       // the question is answered Yes, the response delay leaves time for the
       // counters' long replies, and the picture is taken when the search ends.
+      // With the concentrator's tab, that tab then takes the devices found,
+      // asks the concentrator for its main info, sets all parameters of every
+      // entry and asks for the first entry; the picture shows the tab once
+      // that answer is in.
       window.feedback().answer = [](const QMessageBox&) { return QMessageBox::Yes; };
       window.ui().UD_delay->setPosition(700);
       window.ui().Butt_search->click();
       auto* poll = new QTimer(&window);
-      QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, grab] {
+      const bool kvxTab = parser.isSet(concentrator);
+      auto kvxStep = std::make_shared<int>(0);
+      QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, grab, kvxTab, kvxStep] {
         if (window.station().busJobs.Running() != nullptr) return;
-        poll->stop();
-        grab();
+        Ui::TForm1& ui = window.ui();
+        if (kvxTab && *kvxStep == 0) {
+          ui.PageControl1->setCurrentWidget(ui.TabSheet2);
+          for (QPushButton* button : {ui.BitBtn55, ui.BitBtn32, ui.BitBtn28, ui.BitBtn41}) {
+            button->click();
+          }
+        } else if (kvxTab && *kvxStep == 1) {
+          // After the readout's answer: a command written while the line has
+          // not yet fallen quiet would run into the one before.
+          poll->stop();
+          QTimer::singleShot(1000, &window, [&window, grab] {
+            Ui::TForm1& ui = window.ui();
+            ui.Grid_devices2->setCurrentIndex(ui.Grid_devices2->model()->index(0, 1));
+            ui.BitBtn31->click();
+            QTimer::singleShot(1000, &window, grab);
+          });
+        } else {
+          poll->stop();
+          QTimer::singleShot(kvxTab ? 1000 : 0, &window, grab);
+        }
+        ++*kvxStep;
       });
       poll->start(100);
     } else {

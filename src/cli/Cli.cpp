@@ -11,9 +11,9 @@ namespace {
 
 // Every command, in the order --help lists them.
 const Command* const kCommands[] = {
-    &kTelegramCommand,   &kCheckCommand,      &kDecodeCommand,     &kScanCommand,
-    &kReadCommand,       &kProgramCommand,    &kOrvCommand,        &kSelectCommand,
-    &kSetAddressCommand, &kDeselectCommand,   &kAutoAddressCommand,
+    &kTelegramCommand,   &kCheckCommand,    &kDecodeCommand,      &kScanCommand,
+    &kReadCommand,       &kProgramCommand,  &kOrvCommand,         &kSelectCommand,
+    &kSetAddressCommand, &kDeselectCommand, &kAutoAddressCommand, &kKorvexCommand,
 };
 
 const char* const kUsageHead =

@@ -16,5 +16,6 @@ extern const Command kSelectCommand;
 extern const Command kSetAddressCommand;
 extern const Command kDeselectCommand;
 extern const Command kAutoAddressCommand;
+extern const Command kKorvexCommand;
 
 }  // namespace tarvio::cli

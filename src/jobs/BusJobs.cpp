@@ -24,9 +24,10 @@ void BusJobs::Refuse(const BusJob& running, const QString& action, Memo memo) {
 void BusJobs::AbortOnPortLost() {
   for (BusJob* job : jobs_) {
     if (!job->BusJobRunning()) continue;
+    // Named before it stops: a stopped job may no longer know what it was.
+    const QString name = job->BusJobName();
     job->AbortBusJob();
-    feedback_.AddLine(Memo::Current,
-                      QStringLiteral("Stopped %1: the port was lost.").arg(job->BusJobName()));
+    feedback_.AddLine(Memo::Current, QStringLiteral("Stopped %1: the port was lost.").arg(name));
   }
 }
 

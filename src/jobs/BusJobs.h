@@ -31,6 +31,8 @@ class BusJobs {
   explicit BusJobs(Feedback& feedback) : feedback_(feedback) {}
 
   void Register(BusJob& job) { jobs_.push_back(&job); }
+  // For a job that goes before the station does.
+  void Unregister(const BusJob& job) { std::erase(jobs_, &job); }
   // The job that holds the bus; nullptr when it is free.
   BusJob* Running() const;
   // True when `starter` may start: the bus is free, or `starter` itself holds

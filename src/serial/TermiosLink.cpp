@@ -236,8 +236,22 @@ void TermiosLink::ReportHangupLater() {
       Qt::QueuedConnection);
 }
 
-void TermiosLink::DrainForReader() {
-  if (Drain().hungUp) ReportHangupLater();
+bool TermiosLink::DrainForReader() {
+  const Drained drained = Drain();
+  if (drained.hungUp) ReportHangupLater();
+  return drained.arrived;
+}
+
+void TermiosLink::AnnounceLater() {
+  const quint64 opening = opening_;
+  QMetaObject::invokeMethod(
+      context_.get(),
+      [this, opening] {
+        if (opening == opening_ && !queue_.isEmpty() && OnRxChar) {
+          OnRxChar(static_cast<int>(queue_.size()));
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void TermiosLink::Readable() {
@@ -262,10 +276,15 @@ QByteArray TermiosLink::ReadAvailable() {
 
 int TermiosLink::ReadInto(char* buffer, int count) {
   if (fd_ < 0 || buffer == nullptr || count <= 0) return 0;
-  DrainForReader();
+  const bool arrived = DrainForReader();
   const int n = static_cast<int>(std::min<qsizetype>(count, queue_.size()));
   std::memcpy(buffer, queue_.constData(), static_cast<size_t>(n));
   queue_.remove(0, n);
+  // Bytes this read took from the device and left queued will raise no event
+  // of the device's: they get one of their own, as a driver raises one for
+  // every arrival. A reader that takes only the count announced (the
+  // concentrator's console) would otherwise leave them until more came.
+  if (arrived && !queue_.isEmpty()) AnnounceLater();
   return n;
 }
 

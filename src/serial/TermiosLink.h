@@ -53,7 +53,10 @@ class TermiosLink final : public SerialLink {
   };
 
   Drained Drain();
-  void DrainForReader();
+  // Drains the device for a reader; true when bytes came in.
+  bool DrainForReader();
+  // Raises OnRxChar from the event loop for bytes still queued.
+  void AnnounceLater();
   void Readable();
   void MarkHungUp();
   void ReportHangupLater();

@@ -16,6 +16,12 @@ void Bus::SetLine(const LineSettings& line) {
 }
 
 void Bus::MasterByte(quint8 byte, qint64 doneNs) {
+  if (concentrator_) {
+    // A byte that began after a quiet line starts a new command.
+    EndCommandBy(doneNs - CharNs());
+    concentrator_->Hear(byte);
+    lastMasterNs_ = doneNs;
+  }
   for (const Frame& frame : parser_.Feed(byte)) {
     // Every device that hears the frame reacts to it, even when its answer
     // will be lost in a collision; together they pull the line as a wired
@@ -59,7 +65,24 @@ void Bus::Schedule(const QByteArray& answer, qint64 frameDoneNs) {
   }
 }
 
+std::optional<qint64> Bus::CommandEndNs() const {
+  if (!concentrator_ || !concentrator_->Hearing()) return std::nullopt;
+  return lastMasterNs_ + kCommandQuietChars * CharNs();
+}
+
+void Bus::EndCommandBy(qint64 nowNs) {
+  const auto endNs = CommandEndNs();
+  if (!endNs || nowNs < *endNs) return;
+  QByteArray answer;
+  const QByteArray command = concentrator_->EndOfCommand(answer);
+  if (answer.isEmpty()) return;
+  parser_.Reset();
+  Schedule(answer, *endNs);
+  if (OnCommand) OnCommand(command, answer);
+}
+
 QByteArray Bus::TakeArrived(qint64 nowNs) {
+  EndCommandBy(nowNs);
   QByteArray arrived;
   while (!pending_.empty() && pending_.front().doneNs <= nowNs) {
     arrived.append(char(pending_.front().byte));
@@ -69,8 +92,11 @@ QByteArray Bus::TakeArrived(qint64 nowNs) {
 }
 
 std::optional<qint64> Bus::NextArrivalNs() const {
-  if (pending_.empty()) return std::nullopt;
-  return pending_.front().doneNs;
+  std::optional<qint64> next = CommandEndNs();
+  if (!pending_.empty() && (!next || pending_.front().doneNs < *next)) {
+    next = pending_.front().doneNs;
+  }
+  return next;
 }
 
 Device* Bus::FindByAddress(int address) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/SerialLink.h"
+#include "sim/Concentrator.h"
 #include "sim/Device.h"
 #include "sim/Frame.h"
 
@@ -43,7 +44,8 @@ class Bus {
   void MasterByte(quint8 byte, qint64 doneNs);
   // Removes and returns the answer bytes that have arrived by `nowNs`.
   QByteArray TakeArrived(qint64 nowNs);
-  // When the next answer byte arrives; nullopt when none is under way.
+  // When the next answer byte arrives, or the concentrator's command ends
+  // (which schedules its answer); nullopt when neither is under way.
   std::optional<qint64> NextArrivalNs() const;
 
   std::vector<Device>& Devices() { return devices_; }
@@ -58,17 +60,36 @@ class Bus {
   // in answer (empty for silence). For logging.
   std::function<void(const Frame& frame, const QByteArray& answer)> OnFrame;
 
+  // The concentrator on this segment, if there is one. It hears the master's
+  // raw bytes, and a command of its ends when the line has been quiet for
+  // kCommandQuietChars character times after the last byte; it answers as an
+  // M-Bus device does, two character times after that. The M-Bus devices
+  // forget what they held of a frame when the concentrator took the bytes as
+  // its command (printable text can start a frame but never end one), and
+  // the concentrator does not answer M-Bus frames.
+  static constexpr int kCommandQuietChars = 5;
+  std::optional<Concentrator>& Kvx() { return concentrator_; }
+  const std::optional<Concentrator>& Kvx() const { return concentrator_; }
+  // Told about every command the concentrator answered, with its answer.
+  std::function<void(const QByteArray& command, const QByteArray& answer)> OnCommand;
+
  private:
   struct Pending {
     qint64 doneNs;
     quint8 byte;
   };
   void Schedule(const QByteArray& answer, qint64 frameDoneNs);
+  // Ends the concentrator's command when the line has been quiet long enough
+  // by `nowNs`.
+  void EndCommandBy(qint64 nowNs);
+  std::optional<qint64> CommandEndNs() const;
 
   std::vector<Device> devices_;
   LineSettings line_{2400, Parity::Even, 8, 1};
   FrameParser parser_;
   std::deque<Pending> pending_;  // in time order
+  std::optional<Concentrator> concentrator_;
+  qint64 lastMasterNs_ = 0;  // when the master's last byte had arrived
 };
 
 }  // namespace tarvio::sim

@@ -1,6 +1,7 @@
 #include "sim/Network.h"
 
 #include "core/Errors.h"
+#include "core/Text.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -318,6 +320,81 @@ class DeviceReader {
   int number_;
 };
 
+// Reads the concentrator object. Its entries are made by the commands the
+// master would send, so a file is held to the same rules as the line.
+Concentrator ReadConcentrator(const QJsonValue& value) {
+  auto fail = [](const QString& member, const QString& problem) {
+    throw Error(QStringLiteral("concentrator: \"%1\" %2").arg(member, problem));
+  };
+  if (!value.isObject()) throw Error("\"concentrator\" must be an object");
+  const QJsonObject object = value.toObject();
+  static const QSet<QString> kKvxMembers = {"id", "name", "sort", "refresh", "locked", "entries"};
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (!kKvxMembers.contains(it.key())) fail(it.key(), "is not a member of the concentrator");
+  }
+  Concentrator kvx;
+  const QString id = object.value("id").toString();
+  if (!object.value("id").isString() || id.size() != 8 ||
+      !std::all_of(id.begin(), id.end(), [](QChar c) { return c >= '0' && c <= '9'; })) {
+    fail("id", "must be a string of 8 decimal digits");
+  }
+  kvx.id = id.toUInt();
+  if (object.contains("name") && !object.value("name").isString()) fail("name", "must be a string");
+  kvx.name = object.value("name").toString();
+  if (object.contains("sort")) {
+    const QString sort = object.value("sort").toString();
+    if (sort != "address" && sort != "user") fail("sort", "must be \"address\" or \"user\"");
+    kvx.sortOrder = sort == "address" ? "0" : "1";
+  }
+  if (object.contains("refresh")) {
+    const double seconds = object.value("refresh").toDouble(-1);
+    if (std::floor(seconds) != seconds || seconds < 4 || seconds > 30) {
+      fail("refresh", "must be a whole number of seconds from 4 to 30");
+    }
+    kvx.refresh = QByteArray::number(int(seconds)).rightJustified(2, '0');
+  }
+  if (object.contains("locked") && !object.value("locked").isBool()) {
+    fail("locked", "must be true or false");
+  }
+  kvx.locked = object.value("locked").toBool();
+
+  if (!object.contains("entries")) return kvx;
+  if (!object.value("entries").isArray()) fail("entries", "must be an array");
+  static const QList<std::pair<QString, QByteArray>> kValues = {
+      {"unit", "UNIT"},    {"multiplier", "CONM"}, {"divider", "COND"},
+      {"initial", "INIT"}, {"number", "NUMB"},     {"text", "TEXT"}};
+  int index = 0;
+  for (const QJsonValue& item : object.value("entries").toArray()) {
+    ++index;
+    const QString where = QStringLiteral("entries[%1]").arg(index);
+    const QJsonObject entry = item.toObject();
+    if (!item.isObject()) fail(where, "must be an object");
+    for (auto it = entry.begin(); it != entry.end(); ++it) {
+      const bool known =
+          it.key() == "address" || std::any_of(kValues.begin(), kValues.end(),
+                                               [&](const auto& v) { return v.first == it.key(); });
+      if (!known) fail(where, QStringLiteral("has an unknown member \"%1\"").arg(it.key()));
+    }
+    const double address = entry.value("address").toDouble(-1);
+    if (std::floor(address) != address || address < 1 || address > 250) {
+      fail(where, "needs \"address\" from 1 to 250");
+    }
+    const QByteArray a = QByteArray::number(int(address));
+    if (kvx.entries.count(int(address)) != 0) fail(where, "repeats an address");
+    kvx.Answer("SET ENTR=" + a);
+    for (const auto& [member, command] : kValues) {
+      if (!entry.contains(member)) continue;
+      if (!entry.value(member).isString())
+        fail(where, QStringLiteral("\"%1\" must be a string").arg(member));
+      const QByteArray text = ToCp1252(entry.value(member).toString());
+      if (kvx.Answer("SET " + command + "=" + a + "," + text) != "OK\r\n") {
+        fail(where, QStringLiteral("\"%1\" is not a value the concentrator takes").arg(member));
+      }
+    }
+  }
+  return kvx;
+}
+
 }  // namespace
 
 Network ParseNetwork(const QByteArray& json) {
@@ -331,7 +408,7 @@ Network ParseNetwork(const QByteArray& json) {
   if (!document.isObject()) throw Error("the top level must be an object with \"devices\"");
   const QJsonObject top = document.object();
   for (auto it = top.begin(); it != top.end(); ++it) {
-    if (it.key() != "devices") {
+    if (it.key() != "devices" && it.key() != "concentrator") {
       throw Error(QStringLiteral("\"%1\" is not a member of a network").arg(it.key()));
     }
   }
@@ -344,6 +421,8 @@ Network ParseNetwork(const QByteArray& json) {
     const QJsonObject object = item.toObject();
     network.devices.push_back(DeviceReader(object, number).Read());
   }
+  if (top.contains("concentrator"))
+    network.concentrator = ReadConcentrator(top.value("concentrator"));
   return network;
 }
 
@@ -443,6 +522,9 @@ Network DefaultNetwork() {
       gas3,
       gas1,
   };
+  network.concentrator.emplace();
+  network.concentrator->name = "KORVEX concentrator";
+  network.concentrator->id = 61000001;
   return network;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/Concentrator.h"
 #include "sim/Device.h"
 
 #include <QByteArray>
@@ -73,8 +74,24 @@ namespace tarvio::sim {
 // Members not listed here are an error, so a misspelt name does not pass
 // unnoticed. Two devices may share a primary address or an ID on purpose:
 // their answers collide as on a real bus.
+//
+// A second, optional member of the network, "concentrator", puts the maker's
+// concentrator on the line (see Concentrator.h); without it there is none.
+// Its members:
+//
+//   "id"            its own ID, a string of 8 decimal digits; required
+//   "name"          free text; optional
+//   "sort"          "address" or "user" (number), the sort order it starts
+//                   with; "user" by default
+//   "refresh"       the display's refresh time, 4..30 seconds; 4 by default
+//   "locked"        true or false; false by default
+//   "entries"       the entries it starts with: an array of objects with
+//                   "address" (1..250, required), "unit" ("1" kWh, "2" m3,
+//                   "3" kJ), "multiplier", "divider", "initial", "number" and
+//                   "text" (strings as the commands carry them)
 struct Network {
   std::vector<Device> devices;
+  std::optional<Concentrator> concentrator;
   bool operator==(const Network&) const = default;
 };
 
@@ -85,7 +102,8 @@ Network ParseNetwork(const QByteArray& json);
 // The built-in network: three meters of other makers at 1, 2 and 5, two of our
 // counters at 7 and 8 (4 and 2 inputs; only the first input of each has a
 // primary address), and, at address 0, where only their IDs reach them, three
-// meters of other makers and two of our counters (3 inputs and 1 input).
+// meters of other makers and two of our counters (3 inputs and 1 input);
+// and the concentrator with no entries yet.
 // networks/default.json describes the same devices.
 Network DefaultNetwork();
 

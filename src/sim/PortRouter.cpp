@@ -9,7 +9,9 @@ bool PortRouter::IsSimName(const QString& name) {
 }
 
 PortRouter::PortRouter(LinkFactory& devices, Network network, Clock& clock, TimerFactory& timers)
-    : devices_(devices), bus_(std::move(network.devices)), clock_(clock), timers_(timers) {}
+    : devices_(devices), bus_(std::move(network.devices)), clock_(clock), timers_(timers) {
+  bus_.Kvx() = std::move(network.concentrator);
+}
 
 bool PortRouter::Probe(const QString& name) {
   return IsSimName(name) || devices_.Probe(name);

@@ -28,6 +28,7 @@ void SimLink::Close() {
   timer_->Stop();
   input_.clear();
   open_ = false;
+  owed_ = false;
 }
 
 bool SimLink::WriteByte(quint8 byte) {
@@ -61,10 +62,14 @@ QByteArray SimLink::ReadAvailable() {
 }
 
 int SimLink::ReadInto(char* buffer, int count) {
-  Collect();
+  const bool arrived = Collect() > 0;
   const int n = int(std::min<qsizetype>(std::max(count, 0), input_.size()));
   std::memcpy(buffer, input_.constData(), size_t(n));
   input_.remove(0, n);
+  if (arrived && !input_.isEmpty()) {
+    owed_ = true;
+    Arm();
+  }
   return n;
 }
 
@@ -77,11 +82,11 @@ void SimLink::Purge() {
 // milliseconds, so it is rounded up: the event never comes before the byte.
 void SimLink::Arm() {
   const auto next = bus_.NextArrivalNs();
-  if (!open_ || !next) {
+  if (!open_ || (!next && !owed_)) {
     timer_->Stop();
     return;
   }
-  const qint64 waitNs = *next - clock_.MonoNs();
+  const qint64 waitNs = owed_ ? 0 : *next - clock_.MonoNs();
   const qint64 waitMs = std::max<qint64>(1, (waitNs + 999999) / 1000000);
   timer_->SetInterval(int(std::min<qint64>(waitMs, 1000000000)));
   timer_->Start();
@@ -89,10 +94,12 @@ void SimLink::Arm() {
 
 void SimLink::Tick() {
   const qsizetype arrived = Collect();
+  const bool owed = owed_ && !input_.isEmpty();
+  owed_ = false;
   Arm();
   // Raised for new characters only, as the driver's event is; bytes lost to
   // a full queue still count as an arrival.
-  if (arrived > 0 && OnRxChar) OnRxChar(int(input_.size()));
+  if ((arrived > 0 || owed) && OnRxChar) OnRxChar(int(input_.size()));
 }
 
 }  // namespace tarvio::sim

@@ -50,6 +50,9 @@ class SimLink : public SerialLink {
   Clock& clock_;
   std::unique_ptr<JobTimer> timer_;
   bool open_ = false;
+  // A read took in bytes and left some queued: the next tick raises the
+  // event for them, as the driver raises one for every arrival.
+  bool owed_ = false;
   qint64 lineFreeNs_ = 0;  // when the last written byte has left the master
   QByteArray input_;
 };

@@ -92,6 +92,7 @@ int main(int argc, char* argv[]) {
                                        : tarvio::sim::DefaultNetwork();
     const auto count = devices.devices.size();
     tarvio::sim::Bus bus(std::move(devices.devices));
+    bus.Kvx() = std::move(devices.concentrator);
     bus.SetLine(tarvio::LineSettings{rate, tarvio::Parity::Even, 8, 1});
     if (parser.isSet(verbose)) {
       bus.OnFrame = [&bus](const tarvio::sim::Frame& frame, const QByteArray& answer) {
@@ -107,6 +108,10 @@ int main(int argc, char* argv[]) {
                   .arg(device.setup.lastChange));
           device.setup.lastChange.clear();
         }
+      };
+      bus.OnCommand = [](const QByteArray& command, const QByteArray& answer) {
+        Say(QStringLiteral("concentrator heard \"%1\"; answer %2")
+                .arg(QString::fromLatin1(command), Hex(answer)));
       };
     }
 
@@ -130,7 +135,11 @@ int main(int argc, char* argv[]) {
     const QString path = server.Open();
     std::printf("%s\n", qPrintable(path));
     std::fflush(stdout);
-    Say(QStringLiteral("serving %1 devices at %2 baud on %3").arg(count).arg(rate).arg(path));
+    Say(QStringLiteral("serving %1 devices%2 at %3 baud on %4")
+            .arg(count)
+            .arg(bus.Kvx() ? " and the concentrator" : "")
+            .arg(rate)
+            .arg(path));
     server.Run(waitMask, gStop);
     Say("stopped");
     return 0;

@@ -33,14 +33,15 @@ class Exports {
   void BitBtn4Click();
   // Exports the Counters Data table.
   void BitBtn61Click();
+  // Exports `grid` as these buttons do (the concentrator's entry table too):
+  // the question when no separator is chosen, the save dialog, the file.
+  void ExportTable(const StringGrid& grid);
 
   // The lines of the last export, gathered before they are written in one
   // piece; emptied at the start of every export.
   QStringList Memo_export2;
 
  private:
-  void ExportTable(const StringGrid& grid);
-
   DeviceTable& tables_;
   const Controls& controls_;
   Feedback& feedback_;

@@ -47,7 +47,7 @@ class WindowTest : public ::testing::Test {
   }
 
   // A new window started on the settings file as it is now.
-  void StartOnFile(bool simulate = false) {
+  void StartOnFile(bool simulate = false, bool concentrator = false) {
     window.reset();
     window = std::make_unique<TForm1>();
     window->feedback().answer = [this](const QMessageBox& box) {
@@ -59,7 +59,7 @@ class WindowTest : public ::testing::Test {
       answers.pop_front();
       return answer;
     };
-    window->FormCreate({settingsFile, simulate});
+    window->FormCreate({settingsFile, simulate, concentrator});
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   }

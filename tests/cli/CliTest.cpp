@@ -482,7 +482,7 @@ TEST(Cli, EveryCommandHasItsOwnHelpAndTheProgramItsVersion) {
   const Result overview = RunCli({"--help"});
   ASSERT_EQ(overview.code, 0);
   for (const char* command : {"telegram", "check", "decode", "scan", "read", "program", "orv",
-                              "select", "set-address", "deselect", "auto-address"}) {
+                              "select", "set-address", "deselect", "auto-address", "korvex"}) {
     SCOPED_TRACE(command);
     EXPECT_TRUE(overview.out.contains(QStringLiteral("\n  %1 ").arg(command)));
     // Help wins over whatever else is on the line, and runs nothing.

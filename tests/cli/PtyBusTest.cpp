@@ -154,5 +154,37 @@ TEST(PtyBus, PullingTheFarEndIsReportedOnceAndClosesThePort) {
   EXPECT_TRUE(feedback.Enabled("Combo_com_name"));
 }
 
+// The concentrator's commands over the real link: it keeps what one run of
+// the command line set for the next, and answers only commands sent exactly.
+TEST(PtyBus, KorvexCommandsReachTheSimulatedConcentrator) {
+  test::EnsureApplication();
+  SimServer server;
+  ASSERT_FALSE(server.Path().isEmpty());
+  auto korvex = [&](const QStringList& args) {
+    QString in, out, err;
+    QTextStream i(&in), o(&out), e(&err);
+    const int code = cli::Run(QStringList{"--port", server.Path(), "--baud", "9600", "--parity",
+                                          "None", "--delay", "300", "korvex"} +
+                                  args,
+                              i, o, e);
+    EXPECT_EQ(code, 0) << err.toStdString();
+    QStringList lines;
+    for (const QJsonValue& line : QJsonDocument::fromJson(out.toUtf8()).array()) {
+      lines << line.toString();
+    }
+    return lines;
+  };
+  EXPECT_EQ(korvex({"send", "SET ENTR=12"}), QStringList{"OK"});
+  EXPECT_EQ(korvex({"send", "SET UNIT=12,2"}), QStringList{"OK"});
+  // A line end would make it a text the concentrator does not answer: the
+  // program sends the command and nothing else.
+  EXPECT_EQ(korvex({"send", "SET UNIT=12,3\r\n"}), QStringList{});
+  EXPECT_EQ(korvex({"entry", "12", "--parameter", "0"}),
+            QStringList{"<STX>ENTR=12 UNIT=2 CONM=1 COND=1<ETX>"});
+  EXPECT_EQ(korvex({"get-addresses"}), QStringList{"<STX>ADDR=12<ETX>"});
+  // The meters on the same line are not disturbed.
+  EXPECT_EQ(Scan(server.Path(), 1, 2).addresses, QStringList({"1", "2"}));
+}
+
 }  // namespace
 }  // namespace tarvio

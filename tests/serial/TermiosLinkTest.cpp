@@ -188,6 +188,24 @@ TEST_F(TermiosLinkTest, ReadIntoTakesFromTheFrontAndPurgeDiscardsBothQueues) {
   EXPECT_EQ(link_.ReadAvailable(), "EF");
 }
 
+// A reader that takes only the count its event announced leaves what the
+// read drained from the device meanwhile; that gets an event of its own.
+TEST_F(TermiosLinkTest, BytesAReadTookInAndLeftAreAnnouncedAgain) {
+  QByteArray read;
+  link_.OnRxChar = [&](int count) {
+    ++rxEvents_;
+    if (rxEvents_ == 1) {
+      pty_.Send("B");
+      std::this_thread::sleep_for(50ms);
+    }
+    char buffer[8] = {};
+    read.append(buffer, link_.ReadInto(buffer, count));
+  };
+  pty_.Send("A");
+  ASSERT_TRUE(SpinUntil([&] { return read == "AB"; })) << read.toStdString();
+  EXPECT_EQ(rxEvents_, 2);
+}
+
 TEST_F(TermiosLinkTest, WritesArriveUnchanged) {
   const QByteArray text = AllByteValues();
   EXPECT_TRUE(link_.WriteText(text));
