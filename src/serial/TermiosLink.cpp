@@ -69,6 +69,31 @@ tcflag_t SizeFlag(int dataBits) {
   }
 }
 
+// The bits of a character that a device may silently keep as they were.
+constexpr tcflag_t kFrameBits = CSIZE | PARENB | PARODD
+#ifdef CMSPAR
+                                | CMSPAR
+#endif
+    ;
+
+// A pseudo-terminal keeps 8 data bits and no parity whatever it is asked, and
+// many USB adapters do the same for mark or space parity or 7 data bits. The
+// C library reports that as EINVAL, but only when nothing else changed, so
+// the same opening fails the second time and not the first. Such a device
+// works for everything but its frame: true when it took every other setting.
+bool TookAllButTheFrame(int fd, const termios& wanted) {
+  const int error = errno;
+  termios now{};
+  const bool took = error == EINVAL && ::tcgetattr(fd, &now) == 0 &&
+                    cfgetispeed(&now) == cfgetispeed(&wanted) &&
+                    cfgetospeed(&now) == cfgetospeed(&wanted) && now.c_iflag == wanted.c_iflag &&
+                    now.c_oflag == wanted.c_oflag && now.c_lflag == wanted.c_lflag &&
+                    (now.c_cflag & ~kFrameBits) == (wanted.c_cflag & ~kFrameBits) &&
+                    now.c_cc[VMIN] == wanted.c_cc[VMIN] && now.c_cc[VTIME] == wanted.c_cc[VTIME];
+  errno = error;  // for the report when it did not
+  return took;
+}
+
 }  // namespace
 
 termios LineTermios(const termios& current, const LineSettings& settings) {
@@ -151,9 +176,7 @@ void TermiosLink::Open(const QString& name, const LineSettings& settings) {
     ::close(fd);
     throw;
   }
-  // A pseudo-terminal keeps 8 data bits and no parity whatever it is asked,
-  // so what the device reports afterwards is deliberately not compared.
-  if (::tcsetattr(fd, TCSANOW, &wanted) != 0)
+  if (::tcsetattr(fd, TCSANOW, &wanted) != 0 && !TookAllButTheFrame(fd, wanted))
     throw fail(QStringLiteral("Cannot set the line settings of ") + name);
   // The system raises DTR and RTS on opening; the program drives neither line
   // except RTS while it sends, so both start low. A device without modem

@@ -275,6 +275,31 @@ TEST_F(TermiosLinkTest, OpenPutsTheDeviceIntoRawModeAtTheChosenRate) {
   EXPECT_EQ(t.c_cc[VTIME], 0);
 }
 
+TEST_F(TermiosLinkTest, AFrameTheDeviceCannotCarryStillOpensEveryTime) {
+  // A pseudo-terminal keeps 8 data bits and no parity whatever it is asked,
+  // as many USB adapters do for mark, space or 7 data bits. The system
+  // reports that only when nothing else changed, which is the case from the
+  // second opening with the same settings on.
+  link_.Close();
+  const LineSettings frames[] = {
+      {2400, Parity::Even, 8, 1},  {2400, Parity::Odd, 8, 1},  {2400, Parity::Mark, 8, 1},
+      {2400, Parity::Space, 8, 1}, {2400, Parity::Even, 7, 2}, {2400, Parity::None, 8, 1},
+  };
+  for (const LineSettings& frame : frames) {
+    for (int opening = 1; opening <= 10; ++opening) {
+      SCOPED_TRACE(QStringLiteral("parity %1, %2 data bits, opening %3")
+                       .arg(int(frame.parity))
+                       .arg(frame.dataBits)
+                       .arg(opening)
+                       .toStdString());
+      ASSERT_NO_THROW(link_.Open(pty_.SlaveName(), frame));
+      EXPECT_TRUE(link_.WriteByte(0x5B));
+      EXPECT_EQ(pty_.Receive(1), "\x5B");
+      link_.Close();
+    }
+  }
+}
+
 TEST_F(TermiosLinkTest, AnOpeningStartsWithNothingLeftOver) {
   // Bytes that reached the device while it was closed are no part of the
   // first reply after the opening.
