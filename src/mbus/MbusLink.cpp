@@ -34,6 +34,9 @@ void MbusLink::SendTelegram(const QByteArray& telegram) {
     comm_.WriteByte(static_cast<quint8>(byte));  // a byte not taken is not retried
     clock_.Pause(controls_.UD_timeout);
   }
+  // The system may still hold the last bytes; RTS keys the converter's
+  // transmitter, so it stays up until they are out.
+  if (controls_.rts_control) comm_.DrainOutput();
   comm_.SetRts(false);
 }
 

@@ -24,7 +24,8 @@ class MbusLink {
            const Formats& formats, const Platform& platform);
 
   // Writes the telegram byte by byte with the per-byte pause; RTS is raised
-  // around it when "Control RTS" is on and dropped afterwards in any case.
+  // around it when "Control RTS" is on, held until the output has drained, and
+  // dropped afterwards in any case.
   void SendTelegram(const QByteArray& telegram);
 
   // The full path of the named file in the program's folder, created empty

@@ -44,6 +44,10 @@ class SerialLink {
   virtual bool WriteText(const QByteArray& text) = 0;
   // Raises or drops RTS at once. A device without modem lines ignores it.
   virtual void SetRts(bool on) = 0;
+  // Returns once every byte written has left the line. A write only hands the
+  // bytes to the system, which may still hold them: RTS dropped before this
+  // would cut the end of a telegram off at an RTS-keyed level converter.
+  virtual void DrainOutput() = 0;
   // Every byte waiting at this moment, without waiting; the queue is empty
   // afterwards.
   virtual QByteArray ReadAvailable() = 0;

@@ -320,6 +320,24 @@ void TermiosLink::SetRts(bool on) {
   throw SystemError(QStringLiteral("Cannot set RTS on ") + name_, error);
 }
 
+void TermiosLink::DrainOutput() {
+  if (fd_ < 0 || hungUp_) return;
+  // The wait is the line's own: without flow control the system sends what it
+  // holds at the bit rate and then returns.
+  int result = 0;
+  do {
+    result = ::tcdrain(fd_);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return;
+  const int error = errno;
+  if (error == EIO) {
+    MarkHungUp();
+    ReportHangupLater();
+    return;
+  }
+  throw SystemError(QStringLiteral("Cannot drain the output of ") + name_, error);
+}
+
 bool TermiosLink::WriteByte(quint8 byte) {
   const char c = static_cast<char>(byte);
   return WriteAll(&c, 1);

@@ -42,6 +42,7 @@ class TermiosLink final : public SerialLink {
   bool WriteByte(quint8 byte) override;
   bool WriteText(const QByteArray& text) override;
   void SetRts(bool on) override;
+  void DrainOutput() override;
   QByteArray ReadAvailable() override;
   int ReadInto(char* buffer, int count) override;
   void Purge() override;

@@ -24,14 +24,15 @@ TEST(SendTelegram, RtsAroundTheBytesAndAPauseAfterEveryByte) {
   ASSERT_EQ(telegram.size(), 13);
   bench.link.SendTelegram(telegram);
   EXPECT_EQ(bench.clock.PausedMs(), 1300);
-  ASSERT_EQ(wire.trace.size(), 15);
+  ASSERT_EQ(wire.trace.size(), 16);
   EXPECT_EQ(wire.trace.front(), "0 RTS on");
   EXPECT_EQ(wire.trace[1], "0 68");
   EXPECT_EQ(wire.trace[13], "1200 16");
-  // RTS drops one pause after the last byte.
-  EXPECT_EQ(wire.trace.back(), "1300 RTS off");
+  // RTS drops one pause after the last byte, once the output has drained.
+  EXPECT_EQ(wire.trace.mid(14), (QStringList{"1300 drain", "1300 RTS off"}));
 
-  // Without "Control RTS" the line is still dropped afterwards.
+  // Without "Control RTS" the line is still dropped afterwards, and nothing
+  // waits for the output.
   wire.trace.clear();
   bench.controls.rts_control = false;
   bench.controls.UD_timeout = 0;

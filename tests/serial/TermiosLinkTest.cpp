@@ -218,8 +218,9 @@ TEST_F(TermiosLinkTest, ALongWriteWaitsForRoomAndAStuckOneGivesUpAfterASecond) {
 
 TEST_F(TermiosLinkTest, RtsOnADeviceWithoutModemLinesIsIgnored) {
   EXPECT_NO_THROW(link_.SetRts(true));
-  EXPECT_NO_THROW(link_.SetRts(false));
   EXPECT_TRUE(link_.WriteByte(0x10));
+  EXPECT_NO_THROW(link_.DrainOutput());
+  EXPECT_NO_THROW(link_.SetRts(false));
   EXPECT_EQ(pty_.Receive(1), "\x10");
 }
 
@@ -390,6 +391,7 @@ TEST_F(TermiosLinkTest, AHangupIsReportedOnceAndTheLinkStaysQuiet) {
   // Using the link after the hang-up neither fails loudly nor reports again.
   EXPECT_FALSE(link_.WriteByte(0x10));
   EXPECT_NO_THROW(link_.SetRts(true));
+  EXPECT_NO_THROW(link_.DrainOutput());
   EXPECT_NO_THROW(link_.Purge());
   EXPECT_EQ(link_.ReadAvailable(), QByteArray());
   Spin(50ms);

@@ -96,6 +96,16 @@ TEST_F(SimLinkFixture, AtThreeHundredBaudALongAnswerOutlastsTwelveHundredMillise
   EXPECT_EQ(HexOf(link.ReadAvailable()), "16");
 }
 
+TEST_F(SimLinkFixture, DrainOutputReturnsOnceTheLastWrittenByteHasLeft) {
+  OpenAt(2400);
+  const qint64 start = clock.MonoNs();
+  Write("10 5B 05 60 16");  // on the line until 5 characters = 22.9 ms
+  link.DrainOutput();
+  EXPECT_EQ(clock.MonoNs() - start, 23 * kMs);
+  link.DrainOutput();  // nothing left to wait for
+  EXPECT_EQ(clock.MonoNs() - start, 23 * kMs);
+}
+
 TEST_F(SimLinkFixture, PurgeDropsWhatHasArrivedButNotWhatIsStillOnTheLine) {
   OpenAt(2400);
   Write("10 5B 05 60 16");
