@@ -317,6 +317,51 @@ TEST(SearchJob, WithTheCounterSwitchEachDeviceGetsItsOwnModelAndPulseWidth) {
   EXPECT_EQ(bench.Status(), "Total devices found = 5");
 }
 
+TEST(SearchJob, OnAnotherFrameThanTheDevicesTheMasterFindsWhatARealBusWouldShow) {
+  // The default devices are on 8E1 and check the parity of what they hear:
+  // a request that reaches one garbled is not understood. The bytes of the
+  // requests to 2 and 7 all have an odd number of ones, so the stop bit of a
+  // master without parity stands where a 1 is expected.
+  const struct {
+    const char* parity;
+    const char* dataBits;
+    QStringList found;
+  } cases[] = {
+      {"Even", "8", {"1", "2", "5", "7", "8"}},
+      {"None", "8", {"2", "7"}},
+      {"Mark", "8", {"2", "7"}},
+      {"Odd", "8", {}},
+      {"Space", "8", {}},
+      {"Even", "7", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1, %2 data bits").arg(c.parity, c.dataBits).toStdString());
+    SimBench bench;
+    bench.Open("2400", c.parity, c.dataBits);
+    Search(bench, 1, 10);
+    QStringList found;
+    for (int row = 1; row < bench.tables.Grid_devices.RowCount(); ++row) {
+      const QString address = bench.tables.Grid_devices.Cell(kColAddress, row);
+      if (!address.isEmpty()) found << address;
+    }
+    EXPECT_EQ(found, c.found);
+  }
+
+  // The same from the devices' side: meters without parity among others on
+  // 8E1 hear an 8E1 master's request to 1 garbled (5Ch has four ones), the one
+  // to 2 whole; the master takes their answers without checking parity.
+  SimBench mixed(sim::ParseNetwork(R"({"devices": [
+    {"kind": "meter", "address": 1, "id": "31000101", "manufacturer": "ABC", "parity": "None",
+     "energy_kwh": 1},
+    {"kind": "meter", "address": 2, "id": "31000102", "manufacturer": "ABC", "parity": "None",
+     "energy_kwh": 2},
+    {"kind": "meter", "address": 3, "id": "31000103", "manufacturer": "ABC", "energy_kwh": 3}
+  ]})"));
+  mixed.Open();
+  Search(mixed, 1, 3);
+  EXPECT_EQ(mixed.Memo(), SearchMemo(1, 3, {2, 3}));
+}
+
 TEST(ReadJob, AllCheckedReadsOnlyTheCheckedRowsAndEndsAtTheNextSendTick) {
   SimBench bench;
   bench.Open();
