@@ -8,13 +8,15 @@ const QString kNotConnected = QStringLiteral("You are not connected to any seria
 }  // namespace
 
 SearchReadJob::SearchReadJob(DeviceTable& tables, BusJobState& job, const Controls& controls,
-                             MbusLink& mbus, Addressing& addressing, const PortControl& port,
-                             Feedback& feedback, JobTimer& timer, BusJobs& busJobs)
+                             MbusLink& mbus, Addressing& addressing, SerialPort& comm,
+                             const PortControl& port, Feedback& feedback, JobTimer& timer,
+                             BusJobs& busJobs)
     : tables_(tables),
       job_(job),
       controls_(controls),
       mbus_(mbus),
       addressing_(addressing),
+      comm_(comm),
       port_(port),
       feedback_(feedback),
       timer_(timer),
@@ -118,7 +120,7 @@ void SearchReadJob::Timer_UARTTimer() {
 void SearchReadJob::SendTick() {
   job_.Send_phase = false;
   if (job_.Search_mode) {
-    addressing_.RequestData(static_cast<quint8>(job_.Search_address));
+    Request(job_.Search_address);
     const QString line = "Testing device " + QString::number(job_.Search_address);
     feedback_.SetStatus(kPanelBus, line);
     feedback_.AddLine(Memo::Current, line);
@@ -155,9 +157,16 @@ void SearchReadJob::SendTick() {
     return;
   }
   if (job_.Single_row || tables_.Checked(job_.Job_row)) {
-    addressing_.RequestData(static_cast<quint8>(address));
+    Request(address);
     feedback_.AddLine(Memo::Current, "Reading device with primary address " + cell);
   }
+}
+
+void SearchReadJob::Request(int address) {
+  // A reply that came after its check tick (a slow device, one that answers
+  // twice) would otherwise be taken for this device's.
+  comm_.Purge();
+  addressing_.RequestData(static_cast<quint8>(address));
 }
 
 void SearchReadJob::CheckTick() {

@@ -18,8 +18,8 @@ namespace tarvio {
 class SearchReadJob : public BusJob {
  public:
   SearchReadJob(DeviceTable& tables, BusJobState& job, const Controls& controls, MbusLink& mbus,
-                Addressing& addressing, const PortControl& port, Feedback& feedback,
-                JobTimer& timer, BusJobs& busJobs);
+                Addressing& addressing, SerialPort& comm, const PortControl& port,
+                Feedback& feedback, JobTimer& timer, BusJobs& busJobs);
 
   void Butt_searchClick();  // "Search m-bus net"
   void Butt_readClick();    // "Stop search"
@@ -37,6 +37,8 @@ class SearchReadJob : public BusJob {
   void SendTick();
   void CheckTick();
   void EndSearch();
+  // Sends REQ_UD2 to `address` with nothing left waiting from before.
+  void Request(int address);
   // Drops the empty row that the search leaves after the last device it
   // appended; a table filled to its last row has none to drop.
   bool DropTrailingEmptyRow();
@@ -46,6 +48,7 @@ class SearchReadJob : public BusJob {
   const Controls& controls_;
   MbusLink& mbus_;
   Addressing& addressing_;
+  SerialPort& comm_;
   const PortControl& port_;
   Feedback& feedback_;
   JobTimer& timer_;

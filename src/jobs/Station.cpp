@@ -14,7 +14,8 @@ Station::Station(const Seams& s)
       Timer_select(s.timers.CreateTimer()),
       addressing(mbus, Comm1, port, controls, s.clock, s.feedback, *Timer_select),
       Timer_UART(s.timers.CreateTimer()),
-      search(tables, job, controls, mbus, addressing, port, s.feedback, *Timer_UART, busJobs) {
+      search(tables, job, controls, mbus, addressing, Comm1, port, s.feedback, *Timer_UART,
+             busJobs) {
   busJobs.Register(search);
   // A device that went away stops whichever job was working on it.
   port.OnPortLost = [this] { busJobs.AbortOnPortLost(); };

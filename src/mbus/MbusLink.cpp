@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <utility>
+
 namespace tarvio {
 namespace {
 
@@ -14,6 +16,9 @@ namespace {
 constexpr qsizetype kMinLongReply = 21;
 // The start byte is looked for among the first bytes only.
 constexpr qsizetype kStartSearch = 10;
+// The highest primary address; above it lie the selected device and the
+// broadcasts.
+constexpr quint8 kMaxPrimaryAddress = 250;
 
 const QString kNoResponse = QStringLiteral("No response, timeout expired");
 
@@ -84,13 +89,20 @@ void MbusLink::LogTelegram(const QString& description, const QByteArray& telegra
   }
 }
 
+void MbusLink::SetStatus(const QString& text) {
+  Last_status = text;
+  feedback_.SetStatus(kPanelBus, text);
+}
+
 void MbusLink::NoResponse() {
-  feedback_.SetStatus(kPanelBus, kNoResponse);
+  Last_verdict = Verdict::NoResponse;
+  SetStatus(kNoResponse);
   feedback_.AddLine(Memo::Current, kNoResponse);
 }
 
 void MbusLink::Check(bool addressing) {
-  feedback_.SetStatus(kPanelBus, QString());
+  SetStatus(QString());
+  Last_verdict = Verdict::None;
   Long_received = false;
   Ack_received = false;
 
@@ -98,7 +110,8 @@ void MbusLink::Check(bool addressing) {
     const QByteArray in = comm_.ReadAvailable();
     Expect_ack = false;
     if (in.size() == 1 && static_cast<quint8>(in[0]) == frame::kAck) {
-      feedback_.SetStatus(kPanelBus, "Received ACK - E5h");
+      Last_verdict = Verdict::Ack;
+      SetStatus("Received ACK - E5h");
       Ack_received = true;
     } else {
       NoResponse();
@@ -110,12 +123,14 @@ void MbusLink::Check(bool addressing) {
   if (Expect_long) {
     Expect_long = false;
     Reply_error = false;
+    const std::optional<quint8> from = std::exchange(Expect_from, std::nullopt);
     const QByteArray in = comm_.ReadAvailable();
     const qsizetype n = in.size();
     if (n >= kMinLongReply) {
       const qsizetype p = in.left(kStartSearch).indexOf(char(frame::kLongStart));
       if (p < 0) {
-        feedback_.SetStatus(kPanelBus, "Wrong header");
+        Last_verdict = Verdict::WrongHeader;
+        SetStatus("Wrong header");
         feedback_.RepaintWindow();
         Reply_error = true;
         return;
@@ -130,14 +145,30 @@ void MbusLink::Check(bool addressing) {
       if (addressing && controls_.Check_mbus_show) feedback_.AddLine(Memo::Current, replyText);
       const bool valid =
           static_cast<quint8>(in[n - 1]) == frame::kStop && n == length + 6 && cs == sum;
-      if (valid) {
+      // p is at most 9 and n at least 21: the address byte is there.
+      const auto address = static_cast<quint8>(in[p + 5]);
+      if (valid && from && *from <= kMaxPrimaryAddress && address != *from) {
+        // Another device's reply, or a late one to an earlier request: it is
+        // no answer of the device polled, whatever it holds.
+        const QString text =
+            QStringLiteral("Reply from address %1 while address %2 was polled, not taken")
+                .arg(address)
+                .arg(*from);
+        Last_verdict = Verdict::ForeignReply;
+        SetStatus(text);
+        feedback_.AddLine(Memo::Current, text);
+        Long_received = false;
+        Reply_error = true;
+      } else if (valid) {
+        Last_verdict = Verdict::Valid;
         if (DecodeReply) DecodeReply(replyText);
         if (addressing) {
-          feedback_.SetStatus(kPanelBus, "Device readed successfully");
+          SetStatus("Device readed successfully");
           feedback_.AddLine(Memo::Current, "Device readed successfully");
         }
       } else {
-        feedback_.SetStatus(kPanelBus, "Error in last byte or CRC");
+        Last_verdict = Verdict::BadFrame;
+        SetStatus("Error in last byte or CRC");
         feedback_.AddLine(Memo::Current, "Error in last_byte or CRC");
         Reply_error = true;
       }

@@ -362,6 +362,64 @@ TEST(SearchJob, OnAnotherFrameThanTheDevicesTheMasterFindsWhatARealBusWouldShow)
   EXPECT_EQ(mixed.Memo(), SearchMemo(1, 3, {2, 3}));
 }
 
+TEST(SearchJob, ADeviceThatAnswersTwiceIsFoundOnce) {
+  // The same meter twice on the line: once in time, once again 1.3 s later,
+  // after the check of its address.
+  SimBench bench(sim::ParseNetwork(R"({"devices": [
+    {"kind": "meter", "address": 1, "id": "31000101", "manufacturer": "ABC", "energy_kwh": 12345},
+    {"kind": "meter", "address": 1, "id": "31000101", "manufacturer": "ABC", "energy_kwh": 12345,
+     "latency_ms": 1300},
+    {"kind": "meter", "address": 3, "id": "31000103", "manufacturer": "ABC", "energy_kwh": 7}
+  ]})"));
+  bench.Open();
+  Search(bench, 1, 3);
+  EXPECT_EQ(bench.Memo(), SearchMemo(1, 3, {1, 3}));
+  EXPECT_EQ(bench.Status(), "Total devices found = 2");
+  ASSERT_EQ(bench.tables.Grid_devices.RowCount(), 3);
+  EXPECT_EQ(bench.DeviceCells(1, {kColId, kColAddress}), (QStringList{"31000101", "1"}));
+  EXPECT_EQ(bench.DeviceCells(2, {kColId, kColAddress}), (QStringList{"31000103", "3"}));
+}
+
+TEST(ReadJob, ALateReplyIsNeverWrittenIntoTheNextRow) {
+  // The meter at 1 answers after its check tick: before the next request
+  // (dropped with what is waiting), or after it (not from the address
+  // polled). Nobody is at 2.
+  const struct {
+    int latencyMs;
+    QStringList memo;
+  } cases[] = {
+      {1300,
+       {"Reading device with primary address 1", kNoResponse,
+        "Reading device with primary address 2", kNoResponse,
+        "Reading device with primary address 5"}},
+      {2500,
+       {"Reading device with primary address 1", kNoResponse,
+        "Reading device with primary address 2",
+        "Reply from address 1 while address 2 was polled, not taken",
+        "Reading device with primary address 5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.latencyMs);
+    SimBench bench(sim::ParseNetwork(QStringLiteral(R"({"devices": [
+      {"kind": "meter", "address": 1, "id": "31000101", "manufacturer": "ABC",
+       "energy_kwh": 12345, "latency_ms": %1},
+      {"kind": "meter", "address": 5, "id": "42000205", "manufacturer": "GHI", "medium": 7,
+       "volume_l": 123456}
+    ]})")
+                                         .arg(c.latencyMs)
+                                         .toUtf8()));
+    bench.Open();
+    FillAddresses(bench, {"1", "2", "5"});
+    bench.station.search.BitBtn16Click();
+    ASSERT_TRUE(bench.Run());
+    EXPECT_EQ(bench.Memo(), c.memo);
+    const std::initializer_list<int> values = {kColValue, kColUnit, kColPulses};
+    EXPECT_EQ(bench.DeviceCells(1, values), QStringList(3));
+    EXPECT_EQ(bench.DeviceCells(2, values), QStringList(3));
+    EXPECT_EQ(bench.DeviceCells(3, values), (QStringList{"123.456", "m3", "123456"}));
+  }
+}
+
 TEST(ReadJob, AllCheckedReadsOnlyTheCheckedRowsAndEndsAtTheNextSendTick) {
   SimBench bench;
   bench.Open();
