@@ -81,6 +81,7 @@ void SearchReadJob::BitBtn10Click() {
     return;
   }
   if (!busJobs_.MayStart(*this)) return;
+  outcomes_.fill(std::nullopt);
   job_.Store_values = true;
   job_.Read_row = tables_.Selected_row;
   job_.Job_row = tables_.Selected_row;
@@ -100,6 +101,7 @@ void SearchReadJob::BitBtn16Click() {
     return;
   }
   if (!busJobs_.MayStart(*this)) return;
+  outcomes_.fill(std::nullopt);
   job_.Store_values = true;
   job_.Read_row = 1;
   job_.Job_row = 1;
@@ -119,6 +121,7 @@ void SearchReadJob::Timer_UARTTimer() {
 
 void SearchReadJob::SendTick() {
   job_.Send_phase = false;
+  requested_ = false;
   if (job_.Search_mode) {
     Request(job_.Search_address);
     const QString line = "Testing device " + QString::number(job_.Search_address);
@@ -142,7 +145,9 @@ void SearchReadJob::SendTick() {
   const QString cell = devices.Cell(kColAddress, job_.Job_row);
   const QString row = QString::number(job_.Job_row);
   if (cell.isEmpty()) {
-    feedback_.AddLine(Memo::Current, "Error in device primary address at row " + row);
+    const QString line = "Error in device primary address at row " + row;
+    feedback_.AddLine(Memo::Current, line);
+    SetOutcome(job_.Job_row, {RowOutcome::Status::Error, line, {}, {}, false});
     return;
   }
   bool digitsOnly = true;
@@ -152,8 +157,9 @@ void SearchReadJob::SendTick() {
   bool fits = false;
   const int address = cell.toInt(&fits);
   if (!digitsOnly || !fits || address > DeviceTable::kMaxRows) {
-    feedback_.AddLine(Memo::Current,
-                      "Error in device primary address at row " + row + ", skipping");
+    const QString line = "Error in device primary address at row " + row + ", skipping";
+    feedback_.AddLine(Memo::Current, line);
+    SetOutcome(job_.Job_row, {RowOutcome::Status::Error, line, {}, {}, false});
     return;
   }
   if (job_.Single_row || tables_.Checked(job_.Job_row)) {
@@ -167,6 +173,48 @@ void SearchReadJob::Request(int address) {
   // twice) would otherwise be taken for this device's.
   comm_.Purge();
   addressing_.RequestData(static_cast<quint8>(address));
+  requested_ = true;
+}
+
+const std::optional<RowOutcome>& SearchReadJob::Outcome(int row) const {
+  static const std::optional<RowOutcome> kNone;
+  return row >= 1 && row < int(outcomes_.size()) ? outcomes_[size_t(row)] : kNone;
+}
+
+void SearchReadJob::SetOutcome(int row, const RowOutcome& outcome) {
+  if (row >= 1 && row < int(outcomes_.size())) outcomes_[size_t(row)] = outcome;
+}
+
+void SearchReadJob::RecordOutcome(int row) {
+  RowOutcome outcome;
+  outcome.verdict = mbus_.Last_status;
+  switch (mbus_.Last_verdict) {
+    case MbusLink::Verdict::Valid:
+      outcome.status = RowOutcome::Status::Ok;
+      // The measurement view holds what the reply itself said.
+      outcome.replyId = tables_.Grid_measurement.Cell(0, 1);
+      outcome.replyMfr = tables_.Grid_measurement.Cell(4, 1);
+      break;
+    case MbusLink::Verdict::NoResponse:
+      outcome.status = RowOutcome::Status::NoResponse;
+      break;
+    default:
+      outcome.status = RowOutcome::Status::Error;
+      break;
+  }
+  // The reading never writes the ID column, so a meter swapped at this
+  // address would be billed under the old one's ID: say so.
+  const QString rowId = tables_.Grid_devices.Cell(kColId, row);
+  outcome.idMismatch = !outcome.replyId.isEmpty() && !rowId.isEmpty() && outcome.replyId != rowId;
+  if (outcome.idMismatch) {
+    feedback_.AddLine(Memo::Current,
+                      QStringLiteral("The device at primary address %1 answered with ID %2; "
+                                     "row %3 holds ID %4")
+                          .arg(tables_.Grid_devices.Cell(kColAddress, row), outcome.replyId)
+                          .arg(row)
+                          .arg(rowId));
+  }
+  SetOutcome(row, outcome);
 }
 
 void SearchReadJob::CheckTick() {
@@ -194,6 +242,7 @@ void SearchReadJob::CheckTick() {
     return;
   }
 
+  if (requested_) RecordOutcome(job_.Job_row);
   ++job_.Job_row;
   ++job_.Read_row;
   if (job_.Job_row >= tables_.Grid_devices.RowCount() || job_.Single_row) EndReading();

@@ -10,7 +10,26 @@
 #include "serial/PortControl.h"
 #include "table/DeviceTable.h"
 
+#include <array>
+#include <optional>
+
 namespace tarvio {
+
+// What a reading found at one row of the device table.
+struct RowOutcome {
+  enum class Status { Ok, NoResponse, Error };
+  Status status = Status::NoResponse;
+  // The reply check's status text; for a row whose address cell cannot be
+  // read, the line that reported it.
+  QString verdict;
+  // The ID and manufacturer the answering device sent; empty when no reply
+  // was taken.
+  QString replyId;
+  QString replyMfr;
+  // The answer came with another ID than the row's: the meter at that
+  // address is not the one the row names.
+  bool idMismatch = false;
+};
 
 // Searching the bus by primary address and reading the rows of the device
 // table: one loop on Timer_UART whose ticks alternate between sending a
@@ -27,6 +46,10 @@ class SearchReadJob : public BusJob {
   void BitBtn16Click();     // "Read all checked"
   void Timer_UARTTimer();
 
+  // What the last reading found at `row`; none for a row it did not reach
+  // (unchecked, or after the reading was stopped).
+  const std::optional<RowOutcome>& Outcome(int row) const;
+
   QString BusJobName() const override;
   bool BusJobRunning() const override { return timer_.IsRunning(); }
   void AbortBusJob() override;
@@ -39,6 +62,9 @@ class SearchReadJob : public BusJob {
   void EndSearch();
   // Sends REQ_UD2 to `address` with nothing left waiting from before.
   void Request(int address);
+  // Keeps what the check tick found for the row being read.
+  void RecordOutcome(int row);
+  void SetOutcome(int row, const RowOutcome& outcome);
   // Drops the empty row that the search leaves after the last device it
   // appended; a table filled to its last row has none to drop.
   bool DropTrailingEmptyRow();
@@ -53,6 +79,9 @@ class SearchReadJob : public BusJob {
   Feedback& feedback_;
   JobTimer& timer_;
   BusJobs& busJobs_;
+  // The send tick put a request on the line for the coming check tick.
+  bool requested_ = false;
+  std::array<std::optional<RowOutcome>, DeviceTable::kMaxRows + 1> outcomes_;
 };
 
 }  // namespace tarvio

@@ -1,7 +1,7 @@
 #include "WindowSupport.h"
 
 #include "app/PanelStatusBar.h"
-#include "app/SignalBridge.h"
+#include "core/SignalBridge.h"
 #include "support/Files.h"
 
 #include <QElapsedTimer>
@@ -72,7 +72,7 @@ TEST_F(WindowTest, ASignalClosesAnOpenBoxAndTheWindowWithoutAsking) {
   ui().Combo_com_name->setEditText("SIM");
   window->BitBtn3Click();
   ASSERT_TRUE(station().port.Port_open);
-  SignalBridge bridge([this] { window->CloseOnRequest(); });
+  SignalBridge bridge([this](int) { window->CloseOnRequest(); });
 
   // The close question as the user would see it, answered by nobody.
   window->feedback().answer = nullptr;

@@ -420,6 +420,59 @@ TEST(ReadJob, ALateReplyIsNeverWrittenIntoTheNextRow) {
   }
 }
 
+TEST(ReadJob, EachRowKeepsWhatHappenedToItsDevice) {
+  // Two meters share address 3 and garble each other's answer.
+  SimBench bench(sim::ParseNetwork(R"({"devices": [
+    {"kind": "meter", "address": 1, "id": "31000101", "manufacturer": "ABC", "energy_kwh": 1},
+    {"kind": "meter", "address": 3, "id": "31000103", "manufacturer": "ABC", "energy_kwh": 3},
+    {"kind": "meter", "address": 3, "id": "42000203", "manufacturer": "GHI", "volume_l": 3},
+    {"kind": "meter", "address": 5, "id": "42000205", "manufacturer": "GHI", "volume_l": 5}
+  ]})"));
+  bench.Open();
+  FillAddresses(bench, {"1", "5", "3", "4", "12a"});
+  // Row 2 lists the meter that was at 5 before it was replaced.
+  bench.tables.Grid_devices.SetCell(kColId, 1, "31000101");
+  bench.tables.Grid_devices.SetCell(kColId, 2, "42000999");
+  bench.tables.SetChecked(4, false);
+  bench.station.search.BitBtn16Click();
+  ASSERT_TRUE(bench.Run());
+
+  using S = RowOutcome::Status;
+  const struct {
+    int row;
+    S status;
+    QString verdict, id, mfr;
+    bool mismatch;
+  } cases[] = {
+      {1, S::Ok, "", "31000101", "ABC", false},
+      {2, S::Ok, "", "42000205", "GHI", true},
+      {3, S::Error, "Error in last byte or CRC", "", "", false},
+      {5, S::Error, "Error in device primary address at row 5, skipping", "", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    const std::optional<RowOutcome>& o = bench.station.search.Outcome(c.row);
+    ASSERT_TRUE(o.has_value());
+    EXPECT_EQ(o->status, c.status);
+    EXPECT_EQ(o->verdict, c.verdict);
+    EXPECT_EQ(o->replyId, c.id);
+    EXPECT_EQ(o->replyMfr, c.mfr);
+    EXPECT_EQ(o->idMismatch, c.mismatch);
+  }
+  EXPECT_FALSE(bench.station.search.Outcome(4).has_value());  // unchecked
+  EXPECT_TRUE(bench.Memo().contains(
+      "The device at primary address 5 answered with ID 42000205; row 2 holds ID 42000999"));
+
+  // A row without an answer; the next reading starts afresh.
+  bench.tables.Selected_row = 4;
+  bench.station.search.BitBtn10Click();
+  ASSERT_TRUE(bench.Run());
+  ASSERT_TRUE(bench.station.search.Outcome(4).has_value());
+  EXPECT_EQ(bench.station.search.Outcome(4)->status, S::NoResponse);
+  EXPECT_EQ(bench.station.search.Outcome(4)->verdict, kNoResponse);
+  EXPECT_FALSE(bench.station.search.Outcome(1).has_value());
+}
+
 TEST(ReadJob, AllCheckedReadsOnlyTheCheckedRowsAndEndsAtTheNextSendTick) {
   SimBench bench;
   bench.Open();
