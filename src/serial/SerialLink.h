@@ -72,6 +72,9 @@ class LinkFactory {
   // Opens the named device for reading and writing, not shared, and releases
   // it again. False when that fails for any reason.
   virtual bool Probe(const QString& name) = 0;
+  // Why the last Probe that failed could not open the device, as the system
+  // gave it and with what the user can do about it; empty when not known.
+  virtual QString ProbeFailure() const { return {}; }
   virtual std::unique_ptr<SerialLink> Create(const QString& name) = 0;
 };
 

@@ -6,9 +6,11 @@
 #include <QSocketNotifier>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -378,10 +380,56 @@ bool TermiosLink::WriteAll(const char* data, qsizetype size) {
   return true;
 }
 
+QString OpenFailure(const QString& name, int error, const QString& group) {
+  const QString system =
+      QStringLiteral("Cannot open %1: %2").arg(name, QString::fromLocal8Bit(std::strerror(error)));
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return system + QStringLiteral(" (the device does not exist)");
+    case EACCES:
+    case EPERM:
+      return system +
+             QStringLiteral(
+                 " (the user must be in the group \"%1\" that owns the device, for example "
+                 "with: sudo usermod -aG %1 $USER, then log in again)")
+                 .arg(group);
+    case EBUSY:
+    case EWOULDBLOCK:
+      return system + QStringLiteral(" (another program is using the device)");
+    default:
+      return system;
+  }
+}
+
+namespace {
+
+// The group that owns the device; serial devices usually belong to "dialout".
+QString OwningGroup(const QString& name) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(name).constData(), &info) != 0) return QStringLiteral("dialout");
+  char buffer[1024];
+  group entry{};
+  group* found = nullptr;
+  if (::getgrgid_r(info.st_gid, &entry, buffer, sizeof buffer, &found) != 0 || !found) {
+    return QStringLiteral("dialout");
+  }
+  return QString::fromLocal8Bit(found->gr_name);
+}
+
+}  // namespace
+
 bool TermiosLinkFactory::Probe(const QString& name) {
+  failure_.clear();
   const int fd = ::open(QFile::encodeName(name).constData(), kOpenFlags);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    const int error = errno;
+    failure_ = OpenFailure(name, error, OwningGroup(name));
+    return false;
+  }
   const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (!free) failure_ = OpenFailure(name, errno, QString());
   ::close(fd);
   return free;
 }

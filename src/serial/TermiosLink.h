@@ -72,10 +72,20 @@ class TermiosLink final : public SerialLink {
   std::shared_ptr<bool> alive_;
 };
 
+// The line that names why `name` could not be opened: the system's error
+// `error` and, for the usual causes, what it means (the device does not
+// exist; the user is not in `group`, the group that owns it; another program
+// has it).
+QString OpenFailure(const QString& name, int error, const QString& group);
+
 class TermiosLinkFactory final : public LinkFactory {
  public:
   bool Probe(const QString& name) override;
+  QString ProbeFailure() const override { return failure_; }
   std::unique_ptr<SerialLink> Create(const QString& name) override;
+
+ private:
+  QString failure_;
 };
 
 }  // namespace tarvio

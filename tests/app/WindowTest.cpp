@@ -262,6 +262,11 @@ TEST_F(WindowTest, ErrorsOfTheCoreEndUpInAMessageBox) {
   QTest::mouseClick(ui().BitBtn3, Qt::LeftButton);
   EXPECT_EQ(boxes, QStringList{"Tarvio|This serial port is already in use!"});
   EXPECT_EQ(ui().StatusBar1->PanelText(kPanelPort), "/dev/tarvio-no-such-port is closed");
+  // The memo says which of the causes it was.
+  EXPECT_TRUE(ui().Memo_current->toPlainText().endsWith(
+      "Cannot open /dev/tarvio-no-such-port: No such file or directory (the device does not "
+      "exist)"))
+      << ui().Memo_current->toPlainText().toStdString();
 }
 
 TEST_F(WindowTest, UpDownArrowsStepTheFieldWithinTheRangeAndTheCoreFollows) {

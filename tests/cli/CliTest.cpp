@@ -268,7 +268,10 @@ TEST(Cli, ScanRefusalsAndAPortThatWillNotOpen) {
   const Result r = RunCli({"--port", "/nonexistent/ttyX", "scan", "--from", "1", "--to", "2"});
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.out.isEmpty());
-  EXPECT_TRUE(r.err.contains("This serial port is already in use!"));
+  EXPECT_TRUE(
+      r.err.contains("Cannot open /nonexistent/ttyX: No such file or directory (the "
+                     "device does not exist)\nThis serial port is already in use!"))
+      << r.err.toStdString();
 
   const Result badNetwork =
       RunCli({"--network", "/nonexistent/net.json", "scan", "--from", "1", "--to", "2"});

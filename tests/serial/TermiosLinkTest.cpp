@@ -328,6 +328,8 @@ TEST_F(TermiosLinkTest, TheDeviceIsHeldUntilClosed) {
         << e.Text().toStdString();
   }
   EXPECT_FALSE(factory.Probe(pty_.SlaveName()));
+  EXPECT_TRUE(factory.ProbeFailure().endsWith("(another program is using the device)"))
+      << factory.ProbeFailure().toStdString();
   // The failed attempts did not disturb the holder.
   pty_.Send("ok");
   std::this_thread::sleep_for(50ms);
@@ -336,12 +338,34 @@ TEST_F(TermiosLinkTest, TheDeviceIsHeldUntilClosed) {
   link_.Close();
   link_.Close();
   EXPECT_TRUE(factory.Probe(pty_.SlaveName()));
+  EXPECT_EQ(factory.ProbeFailure(), "");
   // Probing released the device again.
   const std::unique_ptr<SerialLink> created = factory.Create(pty_.SlaveName());
   ASSERT_NO_THROW(created->Open(pty_.SlaveName(), kPlainLine));
   EXPECT_TRUE(created->WriteText("hi"));
   EXPECT_EQ(pty_.Receive(2), "hi");
   EXPECT_FALSE(factory.Probe(QStringLiteral("/nonexistent/ttyTarvio0")));
+  EXPECT_EQ(factory.ProbeFailure(),
+            "Cannot open /nonexistent/ttyTarvio0: No such file or directory (the device does not "
+            "exist)");
+}
+
+TEST(OpenFailure, NamesTheSystemsCauseAndWhatToDo) {
+  const struct {
+    int error;
+    const char* line;
+  } cases[] = {
+      {ENOENT, "Cannot open /dev/ttyUSB0: No such file or directory (the device does not exist)"},
+      {EACCES,
+       "Cannot open /dev/ttyUSB0: Permission denied (the user must be in the group \"uucp\" that "
+       "owns the device, for example with: sudo usermod -aG uucp $USER, then log in again)"},
+      {EBUSY,
+       "Cannot open /dev/ttyUSB0: Device or resource busy (another program is using the device)"},
+      {EIO, "Cannot open /dev/ttyUSB0: Input/output error"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OpenFailure("/dev/ttyUSB0", c.error, "uucp"), c.line);
+  }
 }
 
 TEST_F(TermiosLinkTest, AFailedOpeningNamesTheStepAndLeavesNothingOpen) {
