@@ -30,7 +30,8 @@ void SearchReadJob::Butt_searchClick() {
     return;
   }
   if (controls_.Edit_count.isEmpty()) return;
-  if (controls_.UD_count > DeviceTable::kMaxRows ||
+  if (!HoldsNumber(controls_.Edit_count) || !HoldsNumber(controls_.Edit_count_min) ||
+      controls_.UD_count > DeviceTable::kMaxRows ||
       controls_.UD_count_min > DeviceTable::kMaxRows) {
     feedback_.ShowMessage("Maximum allowed search count is 250 devices!");
     return;

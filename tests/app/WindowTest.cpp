@@ -310,6 +310,10 @@ TEST_F(WindowTest, NumberFieldsTakeOnlyTheirCharacters) {
       {ui().Edit_from, "12\b3", "123"},
       // No filter: any text.
       {ui().Edit_separator, ",", ","},
+      // The addresses take at most 3 characters.
+      {ui().Edit_count_min, "1234", "123"},
+      {ui().Edit_count, "99999999999", "999"},
+      {ui().Edit_from, "2500", "250"},
   };
   ui().Check_type->setChecked(true);  // enables the tariff fields
   for (const Case& c : cases) {
@@ -328,6 +332,16 @@ TEST_F(WindowTest, NumberFieldsTakeOnlyTheirCharacters) {
   ui().Edit_count->clear();
   QTest::keyClick(ui().Edit_count, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(ui().Edit_count->text(), "");
+
+  // An end address typed too long is refused by the search, not replaced by
+  // the one shown before.
+  ui().Combo_com_name->setEditText("SIM");
+  QTest::mouseClick(ui().BitBtn3, Qt::LeftButton);
+  ui().Edit_count_min->setText("1");
+  QTest::keyClicks(ui().Edit_count, "99999999999");
+  QTest::mouseClick(ui().Butt_search, Qt::LeftButton);
+  EXPECT_EQ(boxes, QStringList{"Tarvio|Maximum allowed search count is 250 devices!"});
+  EXPECT_FALSE(station().Timer_UART->IsRunning());
 
   // An ID typed by hand is no longer the ID of a table row.
   station().tables.Selected_row = 1;

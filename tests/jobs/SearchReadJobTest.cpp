@@ -154,6 +154,11 @@ TEST(SearchJob, RefusalsComeInTheirOrderAndChangeNothing) {
       {"start 251", true, "251", "250", tooMany},
       {"start 251 above end", true, "251", "10", tooMany},
       {"end below start", true, "6", "5", reversed},
+      // Text that is no number leaves the up-down at its last position; the
+      // search must not run over that range instead.
+      {"end too long for a number", true, "1", "99999999999", tooMany},
+      {"start with a letter", true, "1x", "10", tooMany},
+      {"start empty", true, "", "10", tooMany},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,11 +166,12 @@ TEST(SearchJob, RefusalsComeInTheirOrderAndChangeNothing) {
     if (c.open) bench.Open();
     FillAddresses(bench, {"1", "2"});
     bench.job.Found_count = 7;
+    // A field that holds no number leaves its up-down where it was.
+    bool number = false;
     bench.controls.Edit_count_min = c.start;
-    bench.controls.UD_count_min = c.start.toInt();
+    if (const int start = c.start.toInt(&number); number) bench.controls.UD_count_min = start;
     bench.controls.Edit_count = c.end;
-    // An empty field leaves the up-down where it was.
-    if (!c.end.isEmpty()) bench.controls.UD_count = c.end.toInt();
+    if (const int end = c.end.toInt(&number); number) bench.controls.UD_count = end;
 
     bench.station.search.Butt_searchClick();
 
