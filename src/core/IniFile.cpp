@@ -104,6 +104,11 @@ qsizetype IniFile::SectionEnd(qsizetype header) const {
   return end;
 }
 
+bool IniFile::HasKey(const QString& section, const QString& key) const {
+  const qsizetype header = FindSection(section);
+  return header >= 0 && FindKey(header, key) >= 0;
+}
+
 QString IniFile::ReadString(const QString& section, const QString& key,
                             const QString& fallback) const {
   const qsizetype header = FindSection(section);

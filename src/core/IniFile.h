@@ -22,6 +22,7 @@ class IniFile {
   static std::optional<IniFile> Load(const QString& path, QString* error = nullptr);
   static IniFile Parse(const QByteArray& bytes);
 
+  bool HasKey(const QString& section, const QString& key) const;
   // The stored text, or `fallback` when the key is missing.
   QString ReadString(const QString& section, const QString& key, const QString& fallback) const;
   // A whole number in decimal, or hexadecimal after "0x" (or "$"); any other

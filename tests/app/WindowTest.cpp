@@ -12,8 +12,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMap>
+#include <QTimer>
 #include <QUrl>
 
 namespace tarvio::app::test {
@@ -353,6 +355,35 @@ TEST_F(WindowTest, NumberFieldsTakeOnlyTheirCharacters) {
   EXPECT_EQ(station().controls.Edit_ID, "123");
   EXPECT_EQ(station().tables.Selected_row, 251);
   EXPECT_FALSE(station().tables.Id_from_table);
+}
+
+TEST_F(WindowTest, TheFileDialogsStartWithTheirPatternAndReplaceAFileWithoutAsking) {
+  const struct {
+    bool save;
+    const char* filter;
+    const char* suffix;
+  } cases[] = {{false, "*.orv", "orv"}, {true, "*.orv", ""}, {true, "*.csv", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.save ? "save" : "open", c.filter).toStdString());
+    QString name;
+    bool asksBeforeReplacing = true;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      look.stop();
+      if (auto* field = dialog->findChild<QLineEdit*>("fileNameEdit")) name = field->text();
+      asksBeforeReplacing = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+      dialog->reject();
+    });
+    look.start(20);
+    const QString chosen = c.save ? window->feedback().AskSaveFileName(c.filter, c.suffix)
+                                  : window->feedback().AskOpenFileName(c.filter, c.suffix);
+    EXPECT_EQ(chosen, "");
+    EXPECT_EQ(name, c.filter);
+    // The file chosen for a save is replaced as it is: the core asks nothing.
+    EXPECT_EQ(asksBeforeReplacing, !c.save);
+  }
 }
 
 TEST_F(WindowTest, CloseButtonAsksFirst) {
