@@ -1,5 +1,7 @@
 #include "jobs/SearchReadJob.h"
 
+#include <algorithm>
+
 namespace tarvio {
 namespace {
 
@@ -46,6 +48,7 @@ void SearchReadJob::Butt_searchClick() {
     return;
   }
   job_.Found_count = 0;
+  badFrames_ = 0;
   job_.Search_mode = true;
   job_.Search_address = controls_.UD_count_min;
 
@@ -83,6 +86,7 @@ void SearchReadJob::BitBtn10Click() {
   }
   if (!busJobs_.MayStart(*this)) return;
   outcomes_.fill(std::nullopt);
+  badFrames_ = 0;
   job_.Store_values = true;
   job_.Read_row = tables_.Selected_row;
   job_.Job_row = tables_.Selected_row;
@@ -103,6 +107,7 @@ void SearchReadJob::BitBtn16Click() {
   }
   if (!busJobs_.MayStart(*this)) return;
   outcomes_.fill(std::nullopt);
+  badFrames_ = 0;
   job_.Store_values = true;
   job_.Read_row = 1;
   job_.Job_row = 1;
@@ -138,7 +143,7 @@ void SearchReadJob::SendTick() {
       ++job_.Read_row;
     }
     if (job_.Job_row >= devices.RowCount()) {
-      EndReading();
+      FinishReading();
       return;
     }
   }
@@ -223,6 +228,7 @@ void SearchReadJob::CheckTick() {
   mbus_.Expect_ack = false;
   mbus_.CheckReadReply();
   job_.Send_phase = true;
+  if (mbus_.Last_verdict == MbusLink::Verdict::BadFrame) ++badFrames_;
 
   if (job_.Search_mode) {
     // A reply of more than 20 bytes counts as found even when it was garbled.
@@ -246,7 +252,35 @@ void SearchReadJob::CheckTick() {
   if (requested_) RecordOutcome(job_.Job_row);
   ++job_.Job_row;
   ++job_.Read_row;
-  if (job_.Job_row >= tables_.Grid_devices.RowCount() || job_.Single_row) EndReading();
+  if (job_.Job_row >= tables_.Grid_devices.RowCount() || job_.Single_row) FinishReading();
+}
+
+void SearchReadJob::FinishReading() {
+  EndReading();
+  int answered = 0;
+  for (const std::optional<RowOutcome>& outcome : outcomes_) {
+    answered += outcome && outcome->status == RowOutcome::Status::Ok ? 1 : 0;
+  }
+  SuggestDelay(answered);
+}
+
+void SearchReadJob::SuggestDelay(int found) {
+  if (found > 0 && badFrames_ == 0) return;
+  // The longest reply: a long frame with 252 bytes after CI, 261 bytes of 11
+  // bits each. The request and the device's own latency come on top.
+  const int baud = std::max(1, comm_.Settings().baud);
+  const int needMs = (261 * 11 * 1000 + baud - 1) / baud;
+  if (controls_.UD_delay >= needMs) return;
+  // The delay is set in steps of 100 ms.
+  const int suggestMs = std::min(9900, (needMs + 99) / 100 * 100);
+  feedback_.AddLine(
+      Memo::Current,
+      QStringLiteral("The response delay of %1 ms is shorter than the longest reply takes at %2 Bd "
+                     "(%3 ms): replies may be cut off or missed. Try a response delay of %4 ms.")
+          .arg(controls_.UD_delay)
+          .arg(baud)
+          .arg(needMs)
+          .arg(suggestMs));
 }
 
 void SearchReadJob::EndReading() {
@@ -276,6 +310,7 @@ void SearchReadJob::EndSearch() {
   if (DropTrailingEmptyRow()) {
     tables_.Grid_tarriff.SetRowCount(tables_.Grid_tarriff.RowCount() - 1);
   }
+  SuggestDelay(job_.Found_count);
 }
 
 bool SearchReadJob::DropTrailingEmptyRow() {

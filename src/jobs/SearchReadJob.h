@@ -57,11 +57,17 @@ class SearchReadJob : public BusJob {
  private:
   // Stops the reading: the timer and the storing of decoded values.
   void EndReading();
+  // The reading has gone through its rows.
+  void FinishReading();
   void SendTick();
   void CheckTick();
   void EndSearch();
   // Sends REQ_UD2 to `address` with nothing left waiting from before.
   void Request(int address);
+  // After a job that found nothing, or garbled replies: a line suggesting a
+  // longer response delay when the one set is shorter than the longest reply
+  // takes at the line's rate.
+  void SuggestDelay(int found);
   // Keeps what the check tick found for the row being read.
   void RecordOutcome(int row);
   void SetOutcome(int row, const RowOutcome& outcome);
@@ -81,6 +87,9 @@ class SearchReadJob : public BusJob {
   BusJobs& busJobs_;
   // The send tick put a request on the line for the coming check tick.
   bool requested_ = false;
+  // Replies of the running job that failed their check (stop byte, length
+  // or checksum): often the tail of a reply that the delay cut off.
+  int badFrames_ = 0;
   std::array<std::optional<RowOutcome>, DeviceTable::kMaxRows + 1> outcomes_;
 };
 

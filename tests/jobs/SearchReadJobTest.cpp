@@ -479,6 +479,50 @@ TEST(ReadJob, EachRowKeepsWhatHappenedToItsDevice) {
   EXPECT_FALSE(bench.station.search.Outcome(1).has_value());
 }
 
+TEST(SearchReadJob, AResponseDelayTooShortForTheRateIsPointedOut) {
+  const QString hint =
+      "The response delay of %1 ms is shorter than the longest reply takes at %2 Bd (%3 ms): "
+      "replies may be cut off or missed. Try a response delay of %4 ms.";
+  const struct {
+    const char* what;
+    const char* baud;
+    int delay;
+    bool read;  // read the rows 7 and 8 instead of searching
+    int from, to;
+    QString last;  // the memo's last line; empty: no hint, whatever it is
+  } cases[] = {
+      // The counters' 117-byte replies take 589 ms at 2400 Bd.
+      {"counters cut off", "2400", 500, false, 1, 10, hint.arg(500).arg(2400).arg(1197).arg(1200)},
+      {"counters cut off when read", "2400", 500, true, 0, 0,
+       hint.arg(500).arg(2400).arg(1197).arg(1200)},
+      {"long enough", "2400", 1200, false, 1, 10, ""},
+      {"long enough when read", "2400", 1200, true, 0, 0, ""},
+      // At 300 Bd even a meter's 27 bytes outlast 1200 ms.
+      {"meter cut off", "300", 1200, false, 5, 5, hint.arg(1200).arg(300).arg(9570).arg(9600)},
+      {"nobody there", "9600", 100, false, 3, 4, hint.arg(100).arg(9600).arg(300).arg(300)},
+      {"nobody there, but not for the delay", "9600", 300, false, 3, 4, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimBench bench;
+    bench.Open(c.baud);
+    bench.station.SetResponseDelay(c.delay);
+    if (c.read) {
+      FillAddresses(bench, {"7", "8"});
+      bench.station.search.BitBtn16Click();
+      ASSERT_TRUE(bench.Run());
+    } else {
+      Search(bench, c.from, c.to);
+    }
+    const QString last = bench.Memo().last();
+    if (c.last.isEmpty()) {
+      EXPECT_FALSE(last.startsWith("The response delay")) << last.toStdString();
+    } else {
+      EXPECT_EQ(last, c.last);
+    }
+  }
+}
+
 TEST(ReadJob, AllCheckedReadsOnlyTheCheckedRowsAndEndsAtTheNextSendTick) {
   SimBench bench;
   bench.Open();
