@@ -298,13 +298,17 @@ void TermiosLink::Purge() {
   queue_.clear();
   if (fd_ < 0 || hungUp_) return;
   if (::tcflush(fd_, TCIOFLUSH) == 0) return;
-  const int error = errno;
+  Failed(QStringLiteral("Cannot purge ") + name_, errno);
+}
+
+void TermiosLink::Failed(const QString& step, int error) {
+  // The device went away under the call: reported as a hang-up, once.
   if (error == EIO) {
     MarkHungUp();
     ReportHangupLater();
     return;
   }
-  throw SystemError(QStringLiteral("Cannot purge ") + name_, error);
+  throw SystemError(step, error);
 }
 
 void TermiosLink::SetRts(bool on) {
@@ -314,12 +318,7 @@ void TermiosLink::SetRts(bool on) {
   const int error = errno;
   // A pseudo-terminal or an adapter without modem lines has no RTS.
   if (error == ENOTTY || error == EINVAL) return;
-  if (error == EIO) {
-    MarkHungUp();
-    ReportHangupLater();
-    return;
-  }
-  throw SystemError(QStringLiteral("Cannot set RTS on ") + name_, error);
+  Failed(QStringLiteral("Cannot set RTS on ") + name_, error);
 }
 
 void TermiosLink::DrainOutput() {
@@ -330,14 +329,7 @@ void TermiosLink::DrainOutput() {
   do {
     result = ::tcdrain(fd_);
   } while (result != 0 && errno == EINTR);
-  if (result == 0) return;
-  const int error = errno;
-  if (error == EIO) {
-    MarkHungUp();
-    ReportHangupLater();
-    return;
-  }
-  throw SystemError(QStringLiteral("Cannot drain the output of ") + name_, error);
+  if (result != 0) Failed(QStringLiteral("Cannot drain the output of ") + name_, errno);
 }
 
 bool TermiosLink::WriteByte(quint8 byte) {

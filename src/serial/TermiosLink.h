@@ -58,6 +58,9 @@ class TermiosLink final : public SerialLink {
   void Readable();
   void MarkHungUp();
   void ReportHangupLater();
+  // A call on the device failed with `error`: a hang-up, or SerialError
+  // naming `step`.
+  void Failed(const QString& step, int error);
   bool WriteAll(const char* data, qsizetype size);
 
   int fd_ = -1;

@@ -232,13 +232,16 @@ TEST_F(WindowTest, ASimulatedStartLeavesTheStoredPortAlone) {
       "[Com port]\r\n"
       "Name=/dev/ttyUSB7\r\n"
       "Speed=9600\r\n"
+      "Parity=None\r\n"
       "AutoOpen=1\r\n";
   WriteAll(settingsFile, port + "[Other]\r\nDelay=700\r\n");
   StartOnFile(/*simulate=*/true);
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
   ASSERT_TRUE(station().port.Port_open);
   EXPECT_EQ(ui().StatusBar1->PanelText(kPanelPort), "SIM is open");
+  // On the simulated devices' line, whatever the stored port's.
   EXPECT_EQ(station().Comm1.Settings().baud, 2400);
+  EXPECT_EQ(station().Comm1.Settings().parity, Parity::Even);
   EXPECT_EQ(ui().Edit_delay->text(), "700");
 
   EXPECT_TRUE(window->close());
@@ -246,7 +249,6 @@ TEST_F(WindowTest, ASimulatedStartLeavesTheStoredPortAlone) {
   // values, as a start would read them. The other keys go where they belong:
   // after "Delay" in its section, the new sections at the end.
   EXPECT_EQ(ReadAll(settingsFile), port +
-                                       "Parity=Even\r\n"
                                        "Data bits=8\r\n"
                                        "Stop bits=1\r\n"
                                        "Timeout=0\r\n"
