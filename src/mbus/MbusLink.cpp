@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/file.h>
+
 #include <utility>
 
 namespace tarvio {
@@ -65,23 +67,23 @@ QByteArray MbusLink::LogRecord(const QString& description, const QByteArray& tel
 
 void MbusLink::LogTelegram(const QString& description, const QByteArray& telegram) {
   const QString path = EnsureFileExists("log.txt");
-  QByteArray record = LogRecord(description, telegram);
-  // Records start on a line of their own even when someone left the log
-  // without a final line break.
-  QFile last(path);
-  if (last.open(QIODevice::ReadOnly) && last.size() > 0 && last.seek(last.size() - 1) &&
-      !last.read(1).endsWith('\n')) {
-    record.prepend("\r\n");
-  }
-  last.close();
   // Appended by the system (O_APPEND) in one write: two programs that share
   // the folder (two windows on two ports) can neither write at the same
   // offset nor interleave parts of their records, and what the log held
   // before is never rewritten.
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+  if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
     throw Error(QStringLiteral("Cannot open file \"%1\". %2")
                     .arg(QDir::toNativeSeparators(path), file.errorString()));
+  }
+  // The lock keeps another writer's record from being half written while
+  // the end is looked at (a long write becomes visible a page at a time).
+  ::flock(file.handle(), LOCK_EX);
+  QByteArray record = LogRecord(description, telegram);
+  // Records start on a line of their own even when someone left the log
+  // without a final line break.
+  if (file.size() > 0 && file.seek(file.size() - 1) && !file.read(1).endsWith('\n')) {
+    record.prepend("\r\n");
   }
   if (file.write(record) != record.size()) {
     throw Error(QStringLiteral("Cannot write file \"%1\". %2")
