@@ -308,8 +308,12 @@ void TForm1::FormCreate(const StartOptions& options) {
   settingsRead_ = stored.has_value();
   Settings settings = stored.value_or(Settings{});
   if (options.simulate) {
+    // The simulated devices' own line, whatever the stored port uses.
     settings.comPort.Name = "SIM";
     settings.comPort.Speed = "2400";
+    settings.comPort.Parity = "Even";
+    settings.comPort.DataBits = "8";
+    settings.comPort.StopBits = "1";
   }
   ApplySettings(settings);
   // 10. UD_delay retimed the bus timers through Edit_delayChange; the other

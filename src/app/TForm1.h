@@ -44,8 +44,8 @@ class TForm1 : public QMainWindow {
     // Read once by FormCreate, written once by FormClose.
     QString settingsFile;
     // A demonstration on the simulated bus: the port controls show "SIM" at
-    // 2400 Bd instead of the stored port, the port is opened at start, and
-    // the close leaves the stored "Com port" keys alone.
+    // 2400 Bd 8E1 instead of the stored port, the port is opened at start,
+    // and the close leaves the stored "Com port" keys alone.
     bool simulate = false;
     // The concentrator's tab is shown and enabled; the layout hides and
     // disables it.

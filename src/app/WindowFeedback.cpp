@@ -106,6 +106,10 @@ QString WindowFeedback::AskFileName(bool save, const QString& filter,
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setNameFilter(filter);
   dialog.setDefaultSuffix(defaultSuffix);
+  // The name field starts with the pattern, and a save replaces the file
+  // chosen without a question, as the program's dialogs always have.
+  dialog.selectFile(filter);
+  if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.selectedFiles().value(0);
 }

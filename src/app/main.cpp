@@ -1,9 +1,9 @@
 #include "app/Application.h"
-#include "app/SignalBridge.h"
 #include "app/TForm1.h"
 #include "app/UpDown.h"
 #include "app/WindowFeedback.h"
 #include "app/settings/SettingsFile.h"
+#include "core/SignalBridge.h"
 #include "core/Version.h"
 #include "jobs/Station.h"
 #include "ui_TForm1.h"
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   using namespace tarvio;
   // Before anything else, so that an early request to end is kept for the
   // window.
-  app::SignalBridge::Install();
+  SignalBridge::Install();
   QApplication application(argc, argv);
   app::SetUpApplication(application);
   QCoreApplication::setApplicationVersion(kVersion);
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   window.FormCreate({settingsFile, parser.isSet(simulate), parser.isSet(concentrator)});
   window.show();
 
-  app::SignalBridge bridge([&window] { window.CloseOnRequest(); });
+  SignalBridge bridge([&window](int) { window.CloseOnRequest(); });
 
   int status = 0;
   if (parser.isSet(screenshot)) {

@@ -35,7 +35,8 @@ const char* const kUsageTail =
     "\n"
     "Results go to stdout (a hex line or JSON), messages and the log memo's lines to stderr.\n"
     "exit codes: 0 success, 1 the work failed (a port that does not open, a file that cannot\n"
-    "be read or written, a failed job), 2 bad arguments or input; see COMMAND --help.\n";
+    "be read or written, a failed job, a device that did not answer a read), 2 bad arguments\n"
+    "or input, 130 or 143 a scan or read stopped by SIGINT or SIGTERM; see COMMAND --help.\n";
 
 QString Overview() {
   QString text = kUsageHead;

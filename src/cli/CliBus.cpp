@@ -7,6 +7,28 @@
 namespace tarvio::cli {
 namespace {
 
+JobRows ScanRows(const Station& station) {
+  return {DeviceRows(station.tables), true};
+}
+
+// The rows the reading reached, each with what happened to its device.
+JobRows ReadRows(const Station& station) {
+  JobRows out;
+  const StringGrid& devices = station.tables.Grid_devices;
+  for (int row = 1; row < devices.RowCount(); ++row) {
+    const std::optional<RowOutcome>& outcome = station.search.Outcome(row);
+    // A row with nothing in it (the empty last record of a saved list) is no
+    // device.
+    if (!outcome || devices.Row(row).join(QString()).isEmpty()) continue;
+    QJsonObject object = RowObject(devices, row, DeviceTable::DeviceHeaders());
+    const QJsonObject keys = OutcomeKeys(*outcome);
+    for (auto it = keys.begin(); it != keys.end(); ++it) object[it.key()] = it.value();
+    out.rows.append(object);
+    out.allAnswered = out.allAnswered && outcome->status == RowOutcome::Status::Ok;
+  }
+  return out;
+}
+
 int Scan(const QStringList& args, const Options& global, Io& io) {
   Options options = global;
   std::optional<int> from, to;
@@ -34,7 +56,7 @@ int Scan(const QStringList& args, const Options& global, Io& io) {
         station.controls.UD_count = *to;
         station.controls.Edit_count = QString::number(*to);
       },
-      [](Station& station) { station.search.Butt_searchClick(); });
+      [](Station& station) { station.search.Butt_searchClick(); }, ScanRows);
 }
 
 int Read(const QStringList& args, const Options& global, Io& io) {
@@ -77,7 +99,7 @@ int Read(const QStringList& args, const Options& global, Io& io) {
           PutRecords(station.tables, records, CountersMedium::Fill);
           station.tables.BitBtn1Click();
         },
-        [](Station& station) { station.search.BitBtn16Click(); });
+        [](Station& station) { station.search.BitBtn16Click(); }, ReadRows);
   }
   return RunBusJob(
       options, exportOptions, io,
@@ -92,7 +114,7 @@ int Read(const QStringList& args, const Options& global, Io& io) {
         }
         tables.BitBtn1Click();
       },
-      [](Station& station) { station.search.BitBtn16Click(); });
+      [](Station& station) { station.search.BitBtn16Click(); }, ReadRows);
 }
 
 }  // namespace
@@ -107,12 +129,17 @@ const Command kScanCommand = {
     "one REQ_UD2 per address, the reply checked one response delay later. Prints the device\n"
     "table it filled as a JSON array of objects keyed by the table's headers (\"ID\",\n"
     "\"Address\", \"Measuring\", \"Value\", \"Unit\", \"MFR\", \"Description\", \"Time\", \"Date\",\n"
-    "\"Type\", \"Pulses\", \"Pulse width\", \"Battery\"). The lines of the log memo go to stderr.\n"
+    "\"Type\", \"Pulses\", \"Pulse width\", \"Battery\"), one per device found: [] when\n"
+    "nothing answered. The lines of the log memo go to stderr.\n"
     "\n"
     "  --export FILE     also write the table for a spreadsheet\n"
     "  --separator S     the export's separator, at most one character (default ;)\n"
     "\n"
-    "The port options may also follow the command.\n",
+    "The port options may also follow the command.\n"
+    "\n"
+    "exit codes: 0 the search ran to its end, 1 the port did not open or went away,\n"
+    "2 bad arguments, 130 or 143 stopped by SIGINT or SIGTERM (the devices found so far\n"
+    "are printed and exported)\n",
     Scan};
 
 const Command kReadCommand = {
@@ -127,10 +154,27 @@ const Command kReadCommand = {
     "\n"
     "Runs the window's \"Read all checked\" over a device table made of the given primary\n"
     "addresses (1 to 250), or loaded from a device-table file, every row checked. Prints the\n"
-    "device table as JSON, as scan does. The lines of the log memo go to stderr.\n"
+    "device table as JSON, keyed as scan's, one object per row that is not empty, and in\n"
+    "each what happened to that device:\n"
+    "  \"status\"       \"ok\" (a valid reply from the address polled), \"no response\" or\n"
+    "                 \"error\" (a garbled reply, a reply from another address, an address\n"
+    "                 cell that cannot be read)\n"
+    "  \"verdict\"      the reply check's status text, e.g. \"No response, timeout expired\",\n"
+    "                 \"Error in last byte or CRC\", \"Wrong header\" (empty for \"ok\")\n"
+    "  \"reply_ID\", \"reply_MFR\"\n"
+    "                 the ID and manufacturer the answering device sent (\"\" when none)\n"
+    "  \"id_mismatch\"  true when the row has an ID and the device answered with another:\n"
+    "                 the meter at that address was replaced\n"
+    "The lines of the log memo go to stderr.\n"
     "\n"
     "  --export FILE     also write the table for a spreadsheet\n"
     "  --separator S     the export's separator, at most one character (default ;)\n"
+    "\n"
+    "The port options may also follow the command.\n"
+    "\n"
+    "exit codes: 0 every device answered, 1 at least one did not (or the port did not\n"
+    "open, went away, or the file could not be read), 2 bad arguments, 130 or 143 stopped\n"
+    "by SIGINT or SIGTERM (the rows read so far are printed and exported)\n\n"
     "\n"
     "usage: tarvio-cli [PORT OPTIONS] read --full --addresses A,B,...|--orv FILE\n"
     "                  [--max-frames N]\n"
@@ -147,7 +191,10 @@ const Command kReadCommand = {
     "               timeout expired\", \"Error in last byte or CRC\", \"Wrong header\")\n"
     "  \"telegrams\"  the number of telegrams read\n"
     "\n"
-    "The port options may also follow the command.\n",
+    "The port options may also follow the command.\n"
+    "\n"
+    "exit codes: 0 every meter answered, 1 at least one did not (or the port did not open,\n"
+    "went away, or the file could not be read), 2 bad arguments\n",
     Read};
 
 }  // namespace tarvio::cli

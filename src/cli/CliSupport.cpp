@@ -1,5 +1,6 @@
 #include "cli/CliSupport.h"
 
+#include "core/SignalBridge.h"
 #include "core/SystemClock.h"
 #include "serial/MemoryLink.h"
 #include "serial/SystemLink.h"
@@ -11,6 +12,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -126,9 +129,22 @@ QJsonArray DeviceRows(const DeviceTable& tables) {
   QJsonArray rows;
   const StringGrid& devices = tables.Grid_devices;
   for (int row = 1; row < devices.RowCount(); ++row) {
+    // The empty row a search leaves for the next device is no device.
+    if (devices.Row(row).join(QString()).isEmpty()) continue;
     rows.append(RowObject(devices, row, DeviceTable::DeviceHeaders()));
   }
   return rows;
+}
+
+QJsonObject OutcomeKeys(const RowOutcome& outcome) {
+  const char* status = outcome.status == RowOutcome::Status::Ok           ? "ok"
+                       : outcome.status == RowOutcome::Status::NoResponse ? "no response"
+                                                                          : "error";
+  return {{"status", status},
+          {"verdict", outcome.verdict},
+          {"reply_ID", outcome.replyId},
+          {"reply_MFR", outcome.replyMfr},
+          {"id_mismatch", outcome.idMismatch}};
 }
 
 QJsonObject RowObject(const StringGrid& grid, int row, const QStringList& headers) {
@@ -146,7 +162,8 @@ ReplayStation::ReplayStation(const QByteArray& received, const QDateTime& now)
 
 int RunBusJob(const Options& options, const ExportOptions& exportOptions, Io& io,
               const std::function<void(Station&)>& prepare,
-              const std::function<void(Station&)>& start) {
+              const std::function<void(Station&)>& start,
+              const std::function<JobRows(const Station&)>& report) {
   sim::Network network =
       options.network.isEmpty() ? sim::DefaultNetwork() : sim::LoadNetwork(options.network);
   SystemClock clock;
@@ -167,27 +184,42 @@ int RunBusJob(const Options& options, const ExportOptions& exportOptions, Io& io
   station.controls.Check_type = options.velmora;
   prepare(station);
 
+  // From here on an interruption ends the job, not the program.
+  int signal = 0;
+  QEventLoop loop;
+  SignalBridge bridge([&](int received) {
+    if (signal == 0) signal = received;
+    loop.quit();
+  });
+
   station.port.TogglePort(options.port, options.baud, options.parity, "8", "1");
   if (!station.port.Port_open) return 1;
   const qsizetype refusals = feedback.messages.size();
   start(station);
 
-  QEventLoop loop;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
     if (station.busJobs.Running() == nullptr || !station.port.Port_open) loop.quit();
   });
   watch.start(20);
-  loop.exec();
+  if (signal == 0) loop.exec();
 
+  if (signal != 0) {
+    // Stopped as the device going away stops a job: the rows found so far
+    // stay as they are.
+    if (BusJob* running = station.busJobs.Running()) running->AbortBusJob();
+    io.err << (signal == SIGINT ? "Interrupted" : "Terminated") << Qt::endl;
+  }
   const bool hungUp = !station.port.Port_open;
   if (!hungUp) station.port.TogglePort(options.port, options.baud, options.parity, "8", "1");
-  if (feedback.messages.size() > refusals || hungUp) return 1;
+  if (signal == 0 && (feedback.messages.size() > refusals || hungUp)) return 1;
   if (!exportOptions.path.isEmpty()) {
     WriteExport(exportOptions.path, station.tables.Grid_devices, exportOptions.separator);
   }
-  Print(io.out, DeviceRows(station.tables));
-  return 0;
+  const JobRows rows = report(station);
+  Print(io.out, rows.rows);
+  if (signal != 0) return 128 + signal;
+  return rows.allAnswered ? 0 : 1;
 }
 
 }  // namespace tarvio::cli

@@ -69,8 +69,12 @@ void CheckExportOptions(const ExportOptions& options);
 
 // One line of compact JSON.
 void Print(QTextStream& out, const QJsonValue& value);
-// The device table as JSON: one object per body row, keyed by the headers.
+// The device table as JSON: one object per body row that holds anything (a
+// search that found nothing gives an empty array), keyed by the headers.
 QJsonArray DeviceRows(const DeviceTable& tables);
+// What a reading found at a row, as the keys "status" ("ok", "no response"
+// or "error"), "verdict", "reply_ID", "reply_MFR" and "id_mismatch".
+QJsonObject OutcomeKeys(const RowOutcome& outcome);
 // One row of a grid as an object keyed by `headers`.
 QJsonObject RowObject(const StringGrid& grid, int row, const QStringList& headers);
 
@@ -94,14 +98,25 @@ struct ReplayStation {
   Station station;
 };
 
+// What a bus command prints when its job has run: its rows, and whether every
+// device in them answered.
+struct JobRows {
+  QJsonArray rows;
+  bool allAnswered = true;
+};
+
 // Runs a bus job of the window on the real clock: opens the port, lets
 // `prepare` fill the station and `start` begin the job, serves the event loop
 // until no bus job runs, and closes the port; then exports the device table
-// when asked and prints it. Questions are answered Yes; every line goes to
-// stderr. Returns 1 when the port did not open, a starter refused, or the
-// port went away.
+// when asked and prints the rows `report` makes of the station. Questions are
+// answered Yes; every line goes to stderr. Returns 0 when every device in the
+// rows answered, 1 when one did not, the port did not open, a starter
+// refused, or the port went away. SIGINT or SIGTERM stops the job where it
+// is: what was found so far is exported and printed, and the return is 130
+// or 143 (128 and the signal's number, as a shell reports it).
 int RunBusJob(const Options& options, const ExportOptions& exportOptions, Io& io,
               const std::function<void(Station&)>& prepare,
-              const std::function<void(Station&)>& start);
+              const std::function<void(Station&)>& start,
+              const std::function<JobRows(const Station&)>& report);
 
 }  // namespace tarvio::cli

@@ -4,6 +4,16 @@
 
 namespace tarvio {
 
+// Whether the text of a number field with an up-down is a number. When it is
+// not (letters pasted in), the up-down keeps an older position that the field
+// no longer shows: a job refuses such a field as its check refuses a value
+// out of range, rather than work with that position.
+inline bool HoldsNumber(const QString& text) {
+  bool number = false;
+  text.trimmed().toInt(&number);
+  return number;
+}
+
 // The values of the window's controls that the core reads while it works.
 // The window binds its widgets to these; the command line and the tests set
 // them directly.

@@ -5,10 +5,9 @@
 
 namespace tarvio {
 
-SystemFormats::SystemFormats() {
-  const QLocale locale = QLocale::system();
+SystemFormats::SystemFormats(const QLocale& locale) {
   timeFormat_ = StripTimeZone(locale.timeFormat(QLocale::LongFormat));
-  dateFormat_ = locale.dateFormat(QLocale::ShortFormat);
+  dateFormat_ = NumericShortDate(locale.dateFormat(QLocale::ShortFormat));
   const QString dec = locale.decimalPoint();
   decimal_ = dec.isEmpty() ? QChar('.') : dec.front();
 }
@@ -27,6 +26,20 @@ QString SystemFormats::StripTimeZone(QString format) {
     out.append(c);
   }
   return out.trimmed();
+}
+
+QString SystemFormats::NumericShortDate(const QString& format) {
+  // Three or more M or d name the month or the weekday in words.
+  bool quoted = false;
+  int run = 0;
+  QChar last;
+  for (const QChar c : format) {
+    if (c == '\'') quoted = !quoted;
+    run = (!quoted && (c == 'M' || c == 'd') && c == last) ? run + 1 : 1;
+    last = quoted ? QChar() : c;
+    if (!quoted && (c == 'M' || c == 'd') && run >= 3) return QStringLiteral("dd.MM.yyyy");
+  }
+  return format;
 }
 
 QString SystemFormats::LongTime(const QTime& time) const {

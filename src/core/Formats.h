@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QTime>
 
@@ -17,15 +18,21 @@ class Formats {
 };
 
 // The formats of the system locale. The long time format loses its time zone:
-// the program's times are local times and Qt's formats add a zone name.
+// the program's times are local times and Qt's formats add a zone name. A
+// short date that is not all numbers (the C locale's "6 Dec 2026", the default
+// of many Linux systems) gives way to dd.MM.yyyy: tables and log records are
+// compared and sorted by it.
 class SystemFormats : public Formats {
  public:
-  SystemFormats();
+  explicit SystemFormats(const QLocale& locale = QLocale::system());
   QString LongTime(const QTime& time) const override;
   QString ShortDate(const QDate& date) const override;
   QChar DecimalSeparator() const override;
 
   static QString StripTimeZone(QString format);
+  // The format itself when it writes the month and day as numbers, else a
+  // numeric one with a four-digit year.
+  static QString NumericShortDate(const QString& format);
 
  private:
   QString timeFormat_;

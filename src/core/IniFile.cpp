@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace tarvio {
 namespace {
@@ -27,6 +28,15 @@ QString KeyOf(const QString& line) {
   return line.left(eq).trimmed();
 }
 
+// UTF-8, so that any path can be kept. Files written before were
+// Windows-1252, which is never valid UTF-8 once it holds a letter beyond
+// ASCII: such a file is read as it was written.
+QString DecodeSettingsText(const QByteArray& bytes) {
+  QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  QString text = utf8(bytes);
+  return utf8.hasError() ? FromCp1252(bytes) : text;
+}
+
 bool SameName(const QString& a, const QString& b) {
   return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -46,7 +56,7 @@ std::optional<IniFile> IniFile::Load(const QString& path, QString* error) {
 IniFile IniFile::Parse(const QByteArray& bytes) {
   IniFile ini;
   if (bytes.isEmpty()) return ini;
-  QString text = FromCp1252(bytes);
+  QString text = DecodeSettingsText(bytes);
   ini.endsWithNewline_ = text.endsWith('\n');
   if (ini.endsWithNewline_) text.chop(1);
   for (QString& line : text.split('\n')) {
@@ -92,6 +102,11 @@ qsizetype IniFile::SectionEnd(qsizetype header) const {
     if (!lines_[i].trimmed().isEmpty()) end = i + 1;
   }
   return end;
+}
+
+bool IniFile::HasKey(const QString& section, const QString& key) const {
+  const qsizetype header = FindSection(section);
+  return header >= 0 && FindKey(header, key) >= 0;
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key,
@@ -140,7 +155,7 @@ QByteArray IniFile::Bytes() const {
   if (lines_.isEmpty()) return {};
   QString text = lines_.join("\r\n");
   if (endsWithNewline_) text += "\r\n";
-  return ToCp1252(text);
+  return text.toUtf8();
 }
 
 bool IniFile::Save(const QString& path, QString* error) const {

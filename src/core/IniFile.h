@@ -8,8 +8,10 @@
 namespace tarvio {
 
 // The Windows private-profile text format, as the settings file has always
-// been written: "[Section]" lines, "Key=Value" lines, CR LF, 8-bit
-// Windows-1252 text. Names are matched without regard to case and keep their
+// been written: "[Section]" lines, "Key=Value" lines, CR LF. The text is
+// UTF-8 (the settings file has no Windows peer to exchange with, and a path
+// may hold any letter); a file that is not valid UTF-8 was written as
+// Windows-1252 and is read as such. Names are matched without regard to case and keep their
 // spaces; a value is everything after the first "=", trimmed, so "Separator=;"
 // holds ";" (there are no inline comments). Lines the program does not know
 // are kept as they are, so a file round-trips unchanged.
@@ -20,6 +22,7 @@ class IniFile {
   static std::optional<IniFile> Load(const QString& path, QString* error = nullptr);
   static IniFile Parse(const QByteArray& bytes);
 
+  bool HasKey(const QString& section, const QString& key) const;
   // The stored text, or `fallback` when the key is missing.
   QString ReadString(const QString& section, const QString& key, const QString& fallback) const;
   // A whole number in decimal, or hexadecimal after "0x" (or "$"); any other

@@ -10,13 +10,15 @@ const QString kNotConnected = QStringLiteral("You are not connected to any seria
 }  // namespace
 
 SearchReadJob::SearchReadJob(DeviceTable& tables, BusJobState& job, const Controls& controls,
-                             MbusLink& mbus, Addressing& addressing, const PortControl& port,
-                             Feedback& feedback, JobTimer& timer, BusJobs& busJobs)
+                             MbusLink& mbus, Addressing& addressing, SerialPort& comm,
+                             const PortControl& port, Feedback& feedback, JobTimer& timer,
+                             BusJobs& busJobs)
     : tables_(tables),
       job_(job),
       controls_(controls),
       mbus_(mbus),
       addressing_(addressing),
+      comm_(comm),
       port_(port),
       feedback_(feedback),
       timer_(timer),
@@ -30,7 +32,8 @@ void SearchReadJob::Butt_searchClick() {
     return;
   }
   if (controls_.Edit_count.isEmpty()) return;
-  if (controls_.UD_count > DeviceTable::kMaxRows ||
+  if (!HoldsNumber(controls_.Edit_count) || !HoldsNumber(controls_.Edit_count_min) ||
+      controls_.UD_count > DeviceTable::kMaxRows ||
       controls_.UD_count_min > DeviceTable::kMaxRows) {
     feedback_.ShowMessage("Maximum allowed search count is 250 devices!");
     return;
@@ -45,6 +48,7 @@ void SearchReadJob::Butt_searchClick() {
     return;
   }
   job_.Found_count = 0;
+  badFrames_ = 0;
   job_.Search_mode = true;
   job_.Search_address = controls_.UD_count_min;
   firstAddress_ = job_.Search_address;
@@ -83,6 +87,8 @@ void SearchReadJob::BitBtn10Click() {
     return;
   }
   if (!busJobs_.MayStart(*this)) return;
+  outcomes_.fill(std::nullopt);
+  badFrames_ = 0;
   job_.Store_values = true;
   job_.Read_row = tables_.Selected_row;
   job_.Job_row = tables_.Selected_row;
@@ -102,6 +108,8 @@ void SearchReadJob::BitBtn16Click() {
     return;
   }
   if (!busJobs_.MayStart(*this)) return;
+  outcomes_.fill(std::nullopt);
+  badFrames_ = 0;
   job_.Store_values = true;
   job_.Read_row = 1;
   job_.Job_row = 1;
@@ -121,8 +129,9 @@ void SearchReadJob::Timer_UARTTimer() {
 
 void SearchReadJob::SendTick() {
   job_.Send_phase = false;
+  requested_ = false;
   if (job_.Search_mode) {
-    addressing_.RequestData(static_cast<quint8>(job_.Search_address));
+    Request(job_.Search_address);
     const QString line = "Testing device " + QString::number(job_.Search_address);
     feedback_.SetStatus(kPanelBus, line);
     // The end address may change while the search runs; the search never
@@ -142,7 +151,7 @@ void SearchReadJob::SendTick() {
       ++job_.Read_row;
     }
     if (job_.Job_row >= devices.RowCount()) {
-      EndReading();
+      FinishReading();
       return;
     }
   }
@@ -151,7 +160,9 @@ void SearchReadJob::SendTick() {
   const QString cell = devices.Cell(kColAddress, job_.Job_row);
   const QString row = QString::number(job_.Job_row);
   if (cell.isEmpty()) {
-    feedback_.AddLine(Memo::Current, "Error in device primary address at row " + row);
+    const QString line = "Error in device primary address at row " + row;
+    feedback_.AddLine(Memo::Current, line);
+    SetOutcome(job_.Job_row, {RowOutcome::Status::Error, line, {}, {}, false});
     return;
   }
   bool digitsOnly = true;
@@ -161,14 +172,64 @@ void SearchReadJob::SendTick() {
   bool fits = false;
   const int address = cell.toInt(&fits);
   if (!digitsOnly || !fits || address > DeviceTable::kMaxRows) {
-    feedback_.AddLine(Memo::Current,
-                      "Error in device primary address at row " + row + ", skipping");
+    const QString line = "Error in device primary address at row " + row + ", skipping";
+    feedback_.AddLine(Memo::Current, line);
+    SetOutcome(job_.Job_row, {RowOutcome::Status::Error, line, {}, {}, false});
     return;
   }
   if (job_.Single_row || tables_.Checked(job_.Job_row)) {
-    addressing_.RequestData(static_cast<quint8>(address));
+    Request(address);
     feedback_.AddLine(Memo::Current, "Reading device with primary address " + cell);
   }
+}
+
+void SearchReadJob::Request(int address) {
+  // A reply that came after its check tick (a slow device, one that answers
+  // twice) would otherwise be taken for this device's.
+  comm_.Purge();
+  addressing_.RequestData(static_cast<quint8>(address));
+  requested_ = true;
+}
+
+const std::optional<RowOutcome>& SearchReadJob::Outcome(int row) const {
+  static const std::optional<RowOutcome> kNone;
+  return row >= 1 && row < int(outcomes_.size()) ? outcomes_[size_t(row)] : kNone;
+}
+
+void SearchReadJob::SetOutcome(int row, const RowOutcome& outcome) {
+  if (row >= 1 && row < int(outcomes_.size())) outcomes_[size_t(row)] = outcome;
+}
+
+void SearchReadJob::RecordOutcome(int row) {
+  RowOutcome outcome;
+  outcome.verdict = mbus_.Last_status;
+  switch (mbus_.Last_verdict) {
+    case MbusLink::Verdict::Valid:
+      outcome.status = RowOutcome::Status::Ok;
+      // The measurement view holds what the reply itself said.
+      outcome.replyId = tables_.Grid_measurement.Cell(0, 1);
+      outcome.replyMfr = tables_.Grid_measurement.Cell(4, 1);
+      break;
+    case MbusLink::Verdict::NoResponse:
+      outcome.status = RowOutcome::Status::NoResponse;
+      break;
+    default:
+      outcome.status = RowOutcome::Status::Error;
+      break;
+  }
+  // The reading never writes the ID column, so a meter swapped at this
+  // address would be billed under the old one's ID: say so.
+  const QString rowId = tables_.Grid_devices.Cell(kColId, row);
+  outcome.idMismatch = !outcome.replyId.isEmpty() && !rowId.isEmpty() && outcome.replyId != rowId;
+  if (outcome.idMismatch) {
+    feedback_.AddLine(Memo::Current,
+                      QStringLiteral("The device at primary address %1 answered with ID %2; "
+                                     "row %3 holds ID %4")
+                          .arg(tables_.Grid_devices.Cell(kColAddress, row), outcome.replyId)
+                          .arg(row)
+                          .arg(rowId));
+  }
+  SetOutcome(row, outcome);
 }
 
 void SearchReadJob::CheckTick() {
@@ -176,6 +237,7 @@ void SearchReadJob::CheckTick() {
   mbus_.Expect_ack = false;
   mbus_.CheckReadReply();
   job_.Send_phase = true;
+  if (mbus_.Last_verdict == MbusLink::Verdict::BadFrame) ++badFrames_;
 
   if (job_.Search_mode) {
     // A reply of more than 20 bytes counts as found even when it was garbled.
@@ -196,9 +258,38 @@ void SearchReadJob::CheckTick() {
     return;
   }
 
+  if (requested_) RecordOutcome(job_.Job_row);
   ++job_.Job_row;
   ++job_.Read_row;
-  if (job_.Job_row >= tables_.Grid_devices.RowCount() || job_.Single_row) EndReading();
+  if (job_.Job_row >= tables_.Grid_devices.RowCount() || job_.Single_row) FinishReading();
+}
+
+void SearchReadJob::FinishReading() {
+  EndReading();
+  int answered = 0;
+  for (const std::optional<RowOutcome>& outcome : outcomes_) {
+    answered += outcome && outcome->status == RowOutcome::Status::Ok ? 1 : 0;
+  }
+  SuggestDelay(answered);
+}
+
+void SearchReadJob::SuggestDelay(int found) {
+  if (found > 0 && badFrames_ == 0) return;
+  // The longest reply: a long frame with 252 bytes after CI, 261 bytes of 11
+  // bits each. The request and the device's own latency come on top.
+  const int baud = std::max(1, comm_.Settings().baud);
+  const int needMs = (261 * 11 * 1000 + baud - 1) / baud;
+  if (controls_.UD_delay >= needMs) return;
+  // The delay is set in steps of 100 ms.
+  const int suggestMs = std::min(9900, (needMs + 99) / 100 * 100);
+  feedback_.AddLine(
+      Memo::Current,
+      QStringLiteral("The response delay of %1 ms is shorter than the longest reply takes at %2 Bd "
+                     "(%3 ms): replies may be cut off or missed. Try a response delay of %4 ms.")
+          .arg(controls_.UD_delay)
+          .arg(baud)
+          .arg(needMs)
+          .arg(suggestMs));
 }
 
 void SearchReadJob::EndReading() {
@@ -230,6 +321,7 @@ void SearchReadJob::EndSearch() {
   if (DropTrailingEmptyRow()) {
     tables_.Grid_tarriff.SetRowCount(tables_.Grid_tarriff.RowCount() - 1);
   }
+  SuggestDelay(job_.Found_count);
 }
 
 bool SearchReadJob::DropTrailingEmptyRow() {

@@ -10,7 +10,26 @@
 #include "serial/PortControl.h"
 #include "table/DeviceTable.h"
 
+#include <array>
+#include <optional>
+
 namespace tarvio {
+
+// What a reading found at one row of the device table.
+struct RowOutcome {
+  enum class Status { Ok, NoResponse, Error };
+  Status status = Status::NoResponse;
+  // The reply check's status text; for a row whose address cell cannot be
+  // read, the line that reported it.
+  QString verdict;
+  // The ID and manufacturer the answering device sent; empty when no reply
+  // was taken.
+  QString replyId;
+  QString replyMfr;
+  // The answer came with another ID than the row's: the meter at that
+  // address is not the one the row names.
+  bool idMismatch = false;
+};
 
 // Searching the bus by primary address and reading the rows of the device
 // table: one loop on Timer_UART whose ticks alternate between sending a
@@ -18,14 +37,18 @@ namespace tarvio {
 class SearchReadJob : public BusJob {
  public:
   SearchReadJob(DeviceTable& tables, BusJobState& job, const Controls& controls, MbusLink& mbus,
-                Addressing& addressing, const PortControl& port, Feedback& feedback,
-                JobTimer& timer, BusJobs& busJobs);
+                Addressing& addressing, SerialPort& comm, const PortControl& port,
+                Feedback& feedback, JobTimer& timer, BusJobs& busJobs);
 
   void Butt_searchClick();  // "Search m-bus net"
   void Butt_readClick();    // "Stop search"
   void BitBtn10Click();     // "Read selected row"
   void BitBtn16Click();     // "Read all checked"
   void Timer_UARTTimer();
+
+  // What the last reading found at `row`; none for a row it did not reach
+  // (unchecked, or after the reading was stopped).
+  const std::optional<RowOutcome>& Outcome(int row) const;
 
   QString BusJobName() const override;
   bool BusJobRunning() const override { return timer_.IsRunning(); }
@@ -34,9 +57,20 @@ class SearchReadJob : public BusJob {
  private:
   // Stops the reading: the timer and the storing of decoded values.
   void EndReading();
+  // The reading has gone through its rows.
+  void FinishReading();
   void SendTick();
   void CheckTick();
   void EndSearch();
+  // Sends REQ_UD2 to `address` with nothing left waiting from before.
+  void Request(int address);
+  // After a job that found nothing, or garbled replies: a line suggesting a
+  // longer response delay when the one set is shorter than the longest reply
+  // takes at the line's rate.
+  void SuggestDelay(int found);
+  // Keeps what the check tick found for the row being read.
+  void RecordOutcome(int row);
+  void SetOutcome(int row, const RowOutcome& outcome);
   // Drops the empty row that the search leaves after the last device it
   // appended; a table filled to its last row has none to drop.
   bool DropTrailingEmptyRow();
@@ -49,10 +83,17 @@ class SearchReadJob : public BusJob {
   const Controls& controls_;
   MbusLink& mbus_;
   Addressing& addressing_;
+  SerialPort& comm_;
   const PortControl& port_;
   Feedback& feedback_;
   JobTimer& timer_;
   BusJobs& busJobs_;
+  // The send tick put a request on the line for the coming check tick.
+  bool requested_ = false;
+  // Replies of the running job that failed their check (stop byte, length
+  // or checksum): often the tail of a reply that the delay cut off.
+  int badFrames_ = 0;
+  std::array<std::optional<RowOutcome>, DeviceTable::kMaxRows + 1> outcomes_;
 };
 
 }  // namespace tarvio

@@ -19,6 +19,7 @@ Addressing::Addressing(MbusLink& link, SerialPort& comm, const PortControl& port
 void Addressing::RequestData(quint8 address) {
   const QByteArray telegram = RequestDataTelegram(address);
   link_.Expect_long = true;
+  link_.Expect_from = address;
   link_.SendTelegram(telegram);
 }
 

@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/file.h>
+
+#include <utility>
+
 namespace tarvio {
 namespace {
 
@@ -14,6 +18,9 @@ namespace {
 constexpr qsizetype kMinLongReply = 21;
 // The start byte is looked for among the first bytes only.
 constexpr qsizetype kStartSearch = 10;
+// The highest primary address; above it lie the selected device and the
+// broadcasts.
+constexpr quint8 kMaxPrimaryAddress = 250;
 
 const QString kNoResponse = QStringLiteral("No response, timeout expired");
 
@@ -34,6 +41,9 @@ void MbusLink::SendTelegram(const QByteArray& telegram) {
     comm_.WriteByte(static_cast<quint8>(byte));  // a byte not taken is not retried
     clock_.Pause(controls_.UD_timeout);
   }
+  // The system may still hold the last bytes; RTS keys the converter's
+  // transmitter, so it stays up until they are out.
+  if (controls_.rts_control) comm_.DrainOutput();
   comm_.SetRts(false);
 }
 
@@ -57,32 +67,44 @@ QByteArray MbusLink::LogRecord(const QString& description, const QByteArray& tel
 
 void MbusLink::LogTelegram(const QString& description, const QByteArray& telegram) {
   const QString path = EnsureFileExists("log.txt");
+  // Appended by the system (O_APPEND) in one write: two programs that share
+  // the folder (two windows on two ports) can neither write at the same
+  // offset nor interleave parts of their records, and what the log held
+  // before is never rewritten.
   QFile file(path);
-  if (!file.open(QIODevice::ReadWrite)) {
+  if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
     throw Error(QStringLiteral("Cannot open file \"%1\". %2")
                     .arg(QDir::toNativeSeparators(path), file.errorString()));
   }
+  // The lock keeps another writer's record from being half written while
+  // the end is looked at (a long write becomes visible a page at a time).
+  ::flock(file.handle(), LOCK_EX);
   QByteArray record = LogRecord(description, telegram);
   // Records start on a line of their own even when someone left the log
   // without a final line break.
   if (file.size() > 0 && file.seek(file.size() - 1) && !file.read(1).endsWith('\n')) {
     record.prepend("\r\n");
   }
-  // One write of the whole record at the end: the log is never rewritten, so
-  // what it held before cannot be lost.
-  if (!file.seek(file.size()) || file.write(record) != record.size() || !file.flush()) {
+  if (file.write(record) != record.size()) {
     throw Error(QStringLiteral("Cannot write file \"%1\". %2")
                     .arg(QDir::toNativeSeparators(path), file.errorString()));
   }
 }
 
+void MbusLink::SetStatus(const QString& text) {
+  Last_status = text;
+  feedback_.SetStatus(kPanelBus, text);
+}
+
 void MbusLink::NoResponse() {
-  feedback_.SetStatus(kPanelBus, kNoResponse);
+  Last_verdict = Verdict::NoResponse;
+  SetStatus(kNoResponse);
   feedback_.AddLine(Memo::Current, kNoResponse);
 }
 
 void MbusLink::Check(bool addressing) {
-  feedback_.SetStatus(kPanelBus, QString());
+  SetStatus(QString());
+  Last_verdict = Verdict::None;
   Long_received = false;
   Ack_received = false;
 
@@ -90,7 +112,8 @@ void MbusLink::Check(bool addressing) {
     const QByteArray in = comm_.ReadAvailable();
     Expect_ack = false;
     if (in.size() == 1 && static_cast<quint8>(in[0]) == frame::kAck) {
-      feedback_.SetStatus(kPanelBus, "Received ACK - E5h");
+      Last_verdict = Verdict::Ack;
+      SetStatus("Received ACK - E5h");
       Ack_received = true;
     } else {
       NoResponse();
@@ -102,12 +125,14 @@ void MbusLink::Check(bool addressing) {
   if (Expect_long) {
     Expect_long = false;
     Reply_error = false;
+    const std::optional<quint8> from = std::exchange(Expect_from, std::nullopt);
     const QByteArray in = comm_.ReadAvailable();
     const qsizetype n = in.size();
     if (n >= kMinLongReply) {
       const qsizetype p = in.left(kStartSearch).indexOf(char(frame::kLongStart));
       if (p < 0) {
-        feedback_.SetStatus(kPanelBus, "Wrong header");
+        Last_verdict = Verdict::WrongHeader;
+        SetStatus("Wrong header");
         feedback_.RepaintWindow();
         Reply_error = true;
         return;
@@ -122,14 +147,30 @@ void MbusLink::Check(bool addressing) {
       if (addressing && controls_.Check_mbus_show) feedback_.AddLine(Memo::Current, replyText);
       const bool valid =
           static_cast<quint8>(in[n - 1]) == frame::kStop && n == length + 6 && cs == sum;
-      if (valid) {
+      // p is at most 9 and n at least 21: the address byte is there.
+      const auto address = static_cast<quint8>(in[p + 5]);
+      if (valid && from && *from <= kMaxPrimaryAddress && address != *from) {
+        // Another device's reply, or a late one to an earlier request: it is
+        // no answer of the device polled, whatever it holds.
+        const QString text =
+            QStringLiteral("Reply from address %1 while address %2 was polled, not taken")
+                .arg(address)
+                .arg(*from);
+        Last_verdict = Verdict::ForeignReply;
+        SetStatus(text);
+        feedback_.AddLine(Memo::Current, text);
+        Long_received = false;
+        Reply_error = true;
+      } else if (valid) {
+        Last_verdict = Verdict::Valid;
         if (DecodeReply) DecodeReply(replyText);
         if (addressing) {
-          feedback_.SetStatus(kPanelBus, "Device readed successfully");
+          SetStatus("Device readed successfully");
           feedback_.AddLine(Memo::Current, "Device readed successfully");
         }
       } else {
-        feedback_.SetStatus(kPanelBus, "Error in last byte or CRC");
+        Last_verdict = Verdict::BadFrame;
+        SetStatus("Error in last byte or CRC");
         feedback_.AddLine(Memo::Current, "Error in last_byte or CRC");
         Reply_error = true;
       }

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tarvio {
 
@@ -24,7 +25,8 @@ class MbusLink {
            const Formats& formats, const Platform& platform);
 
   // Writes the telegram byte by byte with the per-byte pause; RTS is raised
-  // around it when "Control RTS" is on and dropped afterwards in any case.
+  // around it when "Control RTS" is on, held until the output has drained, and
+  // dropped afterwards in any case.
   void SendTelegram(const QByteArray& telegram);
 
   // The full path of the named file in the program's folder, created empty
@@ -51,10 +53,23 @@ class MbusLink {
   bool Ack_received = false;
   bool Long_received = false;
   bool Reply_error = false;
+  // The primary address (0..250) that the long reply armed with Expect_long
+  // must come from; consumed by the next long-frame check. A valid frame from
+  // any other address is a late or foreign reply: it is reported and never
+  // decoded. Unset, or 253 (the selected device answers with its own
+  // address) and the broadcasts: any address is taken.
+  std::optional<quint8> Expect_from;
+
+  // What the last check found, for the jobs that report each device.
+  enum class Verdict { None, Ack, NoResponse, WrongHeader, BadFrame, ForeignReply, Valid };
+  Verdict Last_verdict = Verdict::None;
+  // The text the last check left in status panel 1.
+  QString Last_status;
 
  private:
   void Check(bool addressing);
   void NoResponse();
+  void SetStatus(const QString& text);
 
   SerialPort& comm_;
   const Controls& controls_;

@@ -33,6 +33,7 @@ class MemoryLink : public SerialLink {
     return true;
   }
   void SetRts(bool on) override { Trace(on ? "RTS on" : "RTS off"); }
+  void DrainOutput() override { Trace("drain"); }
   QByteArray ReadAvailable() override {
     Trace("read");
     QByteArray all = input;

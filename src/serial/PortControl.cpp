@@ -26,6 +26,11 @@ void PortControl::TogglePort(const QString& name, const QString& speed, const QS
   }
   name_ = name;
   if (!links_.Probe(name)) {
+    // The box says the same for every cause; the memo names the one the
+    // system gave, so a missing device or a missing permission can be told
+    // from a port in use.
+    const QString cause = links_.ProbeFailure();
+    if (!cause.isEmpty()) feedback_.AddLine(Memo::Current, cause);
     feedback_.ShowMessage("This serial port is already in use!");
     feedback_.SetStatus(kPanelPort, name + " is closed");
     return;

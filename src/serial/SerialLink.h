@@ -44,6 +44,10 @@ class SerialLink {
   virtual bool WriteText(const QByteArray& text) = 0;
   // Raises or drops RTS at once. A device without modem lines ignores it.
   virtual void SetRts(bool on) = 0;
+  // Returns once every byte written has left the line. A write only hands the
+  // bytes to the system, which may still hold them: RTS dropped before this
+  // would cut the end of a telegram off at an RTS-keyed level converter.
+  virtual void DrainOutput() = 0;
   // Every byte waiting at this moment, without waiting; the queue is empty
   // afterwards.
   virtual QByteArray ReadAvailable() = 0;
@@ -68,6 +72,9 @@ class LinkFactory {
   // Opens the named device for reading and writing, not shared, and releases
   // it again. False when that fails for any reason.
   virtual bool Probe(const QString& name) = 0;
+  // Why the last Probe that failed could not open the device, as the system
+  // gave it and with what the user can do about it; empty when not known.
+  virtual QString ProbeFailure() const { return {}; }
   virtual std::unique_ptr<SerialLink> Create(const QString& name) = 0;
 };
 

@@ -27,6 +27,9 @@ class SerialPort {
   void SetRts(bool on) {
     if (link_) link_->SetRts(on);
   }
+  void DrainOutput() {
+    if (link_) link_->DrainOutput();
+  }
   QByteArray ReadAvailable() { return link_ ? link_->ReadAvailable() : QByteArray(); }
   int ReadInto(char* buffer, int count) { return link_ ? link_->ReadInto(buffer, count) : 0; }
   void Purge() {

@@ -6,9 +6,11 @@
 #include <QSocketNotifier>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +69,31 @@ tcflag_t SizeFlag(int dataBits) {
     default:
       return 0;
   }
+}
+
+// The bits of a character that a device may silently keep as they were.
+constexpr tcflag_t kFrameBits = CSIZE | PARENB | PARODD
+#ifdef CMSPAR
+                                | CMSPAR
+#endif
+    ;
+
+// A pseudo-terminal keeps 8 data bits and no parity whatever it is asked, and
+// many USB adapters do the same for mark or space parity or 7 data bits. The
+// C library reports that as EINVAL, but only when nothing else changed, so
+// the same opening fails the second time and not the first. Such a device
+// works for everything but its frame: true when it took every other setting.
+bool TookAllButTheFrame(int fd, const termios& wanted) {
+  const int error = errno;
+  termios now{};
+  const bool took = error == EINVAL && ::tcgetattr(fd, &now) == 0 &&
+                    cfgetispeed(&now) == cfgetispeed(&wanted) &&
+                    cfgetospeed(&now) == cfgetospeed(&wanted) && now.c_iflag == wanted.c_iflag &&
+                    now.c_oflag == wanted.c_oflag && now.c_lflag == wanted.c_lflag &&
+                    (now.c_cflag & ~kFrameBits) == (wanted.c_cflag & ~kFrameBits) &&
+                    now.c_cc[VMIN] == wanted.c_cc[VMIN] && now.c_cc[VTIME] == wanted.c_cc[VTIME];
+  errno = error;  // for the report when it did not
+  return took;
 }
 
 }  // namespace
@@ -151,9 +178,7 @@ void TermiosLink::Open(const QString& name, const LineSettings& settings) {
     ::close(fd);
     throw;
   }
-  // A pseudo-terminal keeps 8 data bits and no parity whatever it is asked,
-  // so what the device reports afterwards is deliberately not compared.
-  if (::tcsetattr(fd, TCSANOW, &wanted) != 0)
+  if (::tcsetattr(fd, TCSANOW, &wanted) != 0 && !TookAllButTheFrame(fd, wanted))
     throw fail(QStringLiteral("Cannot set the line settings of ") + name);
   // The system raises DTR and RTS on opening; the program drives neither line
   // except RTS while it sends, so both start low. A device without modem
@@ -292,13 +317,17 @@ void TermiosLink::Purge() {
   queue_.clear();
   if (fd_ < 0 || hungUp_) return;
   if (::tcflush(fd_, TCIOFLUSH) == 0) return;
-  const int error = errno;
+  Failed(QStringLiteral("Cannot purge ") + name_, errno);
+}
+
+void TermiosLink::Failed(const QString& step, int error) {
+  // The device went away under the call: reported as a hang-up, once.
   if (error == EIO) {
     MarkHungUp();
     ReportHangupLater();
     return;
   }
-  throw SystemError(QStringLiteral("Cannot purge ") + name_, error);
+  throw SystemError(step, error);
 }
 
 void TermiosLink::SetRts(bool on) {
@@ -308,12 +337,18 @@ void TermiosLink::SetRts(bool on) {
   const int error = errno;
   // A pseudo-terminal or an adapter without modem lines has no RTS.
   if (error == ENOTTY || error == EINVAL) return;
-  if (error == EIO) {
-    MarkHungUp();
-    ReportHangupLater();
-    return;
-  }
-  throw SystemError(QStringLiteral("Cannot set RTS on ") + name_, error);
+  Failed(QStringLiteral("Cannot set RTS on ") + name_, error);
+}
+
+void TermiosLink::DrainOutput() {
+  if (fd_ < 0 || hungUp_) return;
+  // The wait is the line's own: without flow control the system sends what it
+  // holds at the bit rate and then returns.
+  int result = 0;
+  do {
+    result = ::tcdrain(fd_);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) Failed(QStringLiteral("Cannot drain the output of ") + name_, errno);
 }
 
 bool TermiosLink::WriteByte(quint8 byte) {
@@ -356,10 +391,56 @@ bool TermiosLink::WriteAll(const char* data, qsizetype size) {
   return true;
 }
 
+QString OpenFailure(const QString& name, int error, const QString& group) {
+  const QString system =
+      QStringLiteral("Cannot open %1: %2").arg(name, QString::fromLocal8Bit(std::strerror(error)));
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return system + QStringLiteral(" (the device does not exist)");
+    case EACCES:
+    case EPERM:
+      return system +
+             QStringLiteral(
+                 " (the user must be in the group \"%1\" that owns the device, for example "
+                 "with: sudo usermod -aG %1 $USER, then log in again)")
+                 .arg(group);
+    case EBUSY:
+    case EWOULDBLOCK:
+      return system + QStringLiteral(" (another program is using the device)");
+    default:
+      return system;
+  }
+}
+
+namespace {
+
+// The group that owns the device; serial devices usually belong to "dialout".
+QString OwningGroup(const QString& name) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(name).constData(), &info) != 0) return QStringLiteral("dialout");
+  char buffer[1024];
+  group entry{};
+  group* found = nullptr;
+  if (::getgrgid_r(info.st_gid, &entry, buffer, sizeof buffer, &found) != 0 || !found) {
+    return QStringLiteral("dialout");
+  }
+  return QString::fromLocal8Bit(found->gr_name);
+}
+
+}  // namespace
+
 bool TermiosLinkFactory::Probe(const QString& name) {
+  failure_.clear();
   const int fd = ::open(QFile::encodeName(name).constData(), kOpenFlags);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    const int error = errno;
+    failure_ = OpenFailure(name, error, OwningGroup(name));
+    return false;
+  }
   const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (!free) failure_ = OpenFailure(name, errno, QString());
   ::close(fd);
   return free;
 }

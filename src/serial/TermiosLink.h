@@ -42,6 +42,7 @@ class TermiosLink final : public SerialLink {
   bool WriteByte(quint8 byte) override;
   bool WriteText(const QByteArray& text) override;
   void SetRts(bool on) override;
+  void DrainOutput() override;
   QByteArray ReadAvailable() override;
   int ReadInto(char* buffer, int count) override;
   void Purge() override;
@@ -60,6 +61,9 @@ class TermiosLink final : public SerialLink {
   void Readable();
   void MarkHungUp();
   void ReportHangupLater();
+  // A call on the device failed with `error`: a hang-up, or SerialError
+  // naming `step`.
+  void Failed(const QString& step, int error);
   bool WriteAll(const char* data, qsizetype size);
 
   int fd_ = -1;
@@ -74,10 +78,20 @@ class TermiosLink final : public SerialLink {
   std::shared_ptr<bool> alive_;
 };
 
+// The line that names why `name` could not be opened: the system's error
+// `error` and, for the usual causes, what it means (the device does not
+// exist; the user is not in `group`, the group that owns it; another program
+// has it).
+QString OpenFailure(const QString& name, int error, const QString& group);
+
 class TermiosLinkFactory final : public LinkFactory {
  public:
   bool Probe(const QString& name) override;
+  QString ProbeFailure() const override { return failure_; }
   std::unique_ptr<SerialLink> Create(const QString& name) override;
+
+ private:
+  QString failure_;
 };
 
 }  // namespace tarvio

@@ -9,7 +9,9 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tarvio::sim {
@@ -23,10 +25,17 @@ namespace tarvio::sim {
 //
 // Timing: every character takes 11 bit times at the master's rate (start, 8
 // data, parity, stop; the simulator uses 11 whatever the parity and stop
-// settings are). A device starts to answer one character time (11 bit
-// times) of turnaround after the last byte of the frame, so its first byte
-// has arrived two character times after that byte, each further byte one
-// character time later.
+// settings are). A device starts to answer its latency after the last byte
+// of the frame, but never sooner than one character time (11 bit times), so
+// its first byte has arrived one character time after that start, each
+// further byte one character time later.
+//
+// Frames: the master's characters go out in its frame (Line()) and each
+// device receives them in its own (Device::parity, dataBits); a parity or
+// stop bit error turns a character into a wrong one for the device, so it
+// does not understand the frame. The answers go out in each device's frame
+// and the master samples them in its own without checking parity, as the
+// program's port does.
 class Bus {
  public:
   Bus() = default;
@@ -57,17 +66,20 @@ class Bus {
   const Device* FindById(quint32 id) const;
 
   // Told about every frame the devices heard, with the bytes put on the line
-  // in answer (empty for silence). For logging.
+  // in answer (empty for silence); devices on another frame than the rest
+  // hear their own. For logging.
   std::function<void(const Frame& frame, const QByteArray& answer)> OnFrame;
 
   // The concentrator on this segment, if there is one. It hears the master's
-  // raw bytes, and a command of its ends when the line has been quiet for
-  // kCommandQuietChars character times after the last byte; it answers as an
-  // M-Bus device does, two character times after that. The M-Bus devices
-  // forget what they held of a frame when the concentrator took the bytes as
-  // its command (printable text can start a frame but never end one), and
-  // the concentrator does not answer M-Bus frames.
+  // bytes in the frame of kConcentratorParity and 8 data bits, and a command
+  // of its ends when the line has been quiet for kCommandQuietChars character
+  // times after the last byte; it answers as an M-Bus device does, its
+  // latency later. The M-Bus devices forget what they held of a frame when
+  // the concentrator took the bytes as its command (printable text can start
+  // a frame but never end one), and the concentrator does not answer M-Bus
+  // frames.
   static constexpr int kCommandQuietChars = 5;
+  static constexpr Parity kConcentratorParity = Parity::Even;
   std::optional<Concentrator>& Kvx() { return concentrator_; }
   const std::optional<Concentrator>& Kvx() const { return concentrator_; }
   // Told about every command the concentrator answered, with its answer.
@@ -76,9 +88,14 @@ class Bus {
  private:
   struct Pending {
     qint64 doneNs;
-    quint8 byte;
+    quint16 bits;  // the character's levels, see CharacterBits
   };
-  void Schedule(const QByteArray& answer, qint64 frameDoneNs);
+  // Devices with the same frame hear the same bytes.
+  using FrameKey = std::pair<Parity, int>;
+  void Schedule(const Device& device, const QByteArray& answer, qint64 frameDoneNs);
+  // Puts an answer on the line in the given frame, its first character
+  // starting at `startNs`.
+  void Put(const QByteArray& answer, qint64 startNs, Parity parity, int dataBits);
   // Ends the concentrator's command when the line has been quiet long enough
   // by `nowNs`.
   void EndCommandBy(qint64 nowNs);
@@ -86,7 +103,7 @@ class Bus {
 
   std::vector<Device> devices_;
   LineSettings line_{2400, Parity::Even, 8, 1};
-  FrameParser parser_;
+  std::map<FrameKey, FrameParser> parsers_;
   std::deque<Pending> pending_;  // in time order
   std::optional<Concentrator> concentrator_;
   qint64 lastMasterNs_ = 0;  // when the master's last byte had arrived

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/SerialLink.h"
 #include "sim/CounterProgramming.h"
 #include "sim/Frame.h"
 
@@ -102,6 +103,10 @@ enum class DeviceKind {
 // The most record bytes one long frame carries after the fixed header (252
 // bytes after CI, 12 of them the header).
 inline constexpr int kMaxTelegramRecordBytes = 240;
+// How long a device takes from the end of the master's frame to the start of
+// its answer unless told otherwise: a few tens of milliseconds, as real meters
+// take. EN 13757-2 allows 11 bit times up to 330 bit times plus 50 ms.
+inline constexpr int kDefaultLatencyMs = 30;
 
 // A slave on the bus with the state a real one keeps. It reacts to the frames
 // the master sends as EN 13757-2/-3 devices do; `Hear` is its whole link and
@@ -114,9 +119,17 @@ struct Device {
   quint16 manufacturer = 0;  // packed code, see PackManufacturer
   quint8 version = 0;        // our counters: the model
   quint8 medium = 0;
-  quint8 access = 0;         // access number of the next RSP_UD
-  quint8 status = 0;         // our counters: the input pulse width code
-  int baud = 0;              // a fixed line rate; 0 follows the master
+  quint8 access = 0;  // access number of the next RSP_UD
+  quint8 status = 0;  // our counters: the input pulse width code
+  int baud = 0;       // a fixed line rate; 0 follows the master
+  // Its own character frame (8E1 unless told otherwise). A master on another
+  // parity or number of data bits is heard with errors, and hears the answer
+  // with its own frame.
+  Parity parity = Parity::Even;
+  int dataBits = 8;
+  // From the end of the master's frame to the start of the answer; never
+  // less than the 11 bit times the standard asks for.
+  int latencyMs = kDefaultLatencyMs;
   CounterRegisters counter;  // our counters only
   CounterSetup setup;        // our counters only: their programming
   // Meters send these; our counters send them after their tariff durations

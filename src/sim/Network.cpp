@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -16,11 +17,11 @@
 namespace tarvio::sim {
 namespace {
 
-const QSet<QString> kMembers = {"kind",         "name",      "address",    "id",
-                                "manufacturer", "version",   "medium",     "access",
-                                "status",       "baud",      "energy_kwh", "volume_l",
-                                "total",        "total_vif", "records",    "records_hex",
-                                "telegram_bytes"};
+const QSet<QString> kMembers = {
+    "kind",      "name",       "address",     "id",       "manufacturer", "version",
+    "medium",    "access",     "status",      "baud",     "energy_kwh",   "volume_l",
+    "total",     "total_vif",  "records",     "records_hex", "telegram_bytes", "parity",
+    "data_bits", "latency_ms"};
 // The registers of our counters beyond the total.
 const QStringList kCounterMembers = {
     "tariffs",          "tariff_start_hours", "tariff_duration_hours", "battery_main_v",
@@ -68,6 +69,22 @@ class DeviceReader {
       static const QList<int> kRates = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400};
       if (!kRates.contains(device.baud)) Fail("baud", "is not a standard rate from 300 to 38400");
     }
+    if (object_.contains("parity")) {
+      static const QMap<QString, Parity> kParities = {{"None", Parity::None},
+                                                      {"Even", Parity::Even},
+                                                      {"Odd", Parity::Odd},
+                                                      {"Mark", Parity::Mark},
+                                                      {"Space", Parity::Space}};
+      const QString parity = String("parity", true);
+      if (!kParities.contains(parity)) {
+        Fail("parity", QStringLiteral(
+                           "must be \"None\", \"Even\", \"Odd\", \"Mark\" or \"Space\", not \"%1\"")
+                           .arg(parity));
+      }
+      device.parity = kParities.value(parity);
+    }
+    device.dataBits = int(Integer("data_bits", 7, 8, false, device.dataBits));
+    device.latencyMs = int(Integer("latency_ms", 0, 10000, false, device.latencyMs));
 
     if (!counter) {
       for (const QString& member : kCounterMembers) {

@@ -30,6 +30,13 @@ namespace tarvio::sim {
 //   "baud"          a fixed line rate (300, 600, 1200, 2400, 4800, 9600,
 //                   19200 or 38400): the device hears nothing at other rates.
 //                   By default it follows the master's rate.
+//   "parity", "data_bits"
+//                   its character frame: "None", "Even", "Odd", "Mark" or
+//                   "Space", and 7 or 8; "Even" and 8 by default. A master on
+//                   another frame is heard with errors.
+//   "latency_ms"    from the end of the master's frame to the start of the
+//                   answer, 0..10000; 30 by default, never less than 11 bit
+//                   times
 //   The data records of a meter, in this order:
 //   "energy_kwh"    a record 04 06 (energy, kWh, 32-bit binary)
 //   "volume_l"      a record 04 13 (volume, litres, 32-bit binary)

@@ -24,6 +24,7 @@ class PortRouter : public LinkFactory {
   // "SIM" is always there: the program has one port, so nothing else can hold
   // the simulated bus.
   bool Probe(const QString& name) override;
+  QString ProbeFailure() const override { return devices_.ProbeFailure(); }
   std::unique_ptr<SerialLink> Create(const QString& name) override;
 
   // The simulated segment; its devices keep their state across openings.

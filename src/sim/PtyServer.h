@@ -11,8 +11,10 @@ namespace tarvio::sim {
 
 // Serves a simulated bus on a pseudo-terminal, so that the program can be
 // tried with its real serial link and no hardware. A pty carries no line time,
-// parity or modem lines: a byte counts as arrived when it is read, and the
-// answers are sent at the times the bus gives for its line rate.
+// parity or modem lines: a byte counts as arrived when it is read, the
+// answers are sent at the times the bus gives for its line rate, and the
+// master's rate and frame are the ones the bus was given (tarvio-sim's
+// --baud, --parity and --data-bits), whatever the program set on its side.
 class PtyServer {
  public:
   PtyServer(Bus& bus, Clock& clock);

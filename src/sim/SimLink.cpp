@@ -46,6 +46,12 @@ bool SimLink::WriteText(const QByteArray& text) {
   return true;
 }
 
+void SimLink::DrainOutput() {
+  if (!open_) return;
+  const qint64 leftNs = lineFreeNs_ - clock_.MonoNs();
+  if (leftNs > 0) clock_.Pause(int((leftNs + 999999) / 1000000));
+}
+
 qsizetype SimLink::Collect() {
   if (!open_) return 0;
   const QByteArray arrived = bus_.TakeArrived(clock_.MonoNs());

@@ -33,6 +33,8 @@ class SimLink : public SerialLink {
   bool WriteByte(quint8 byte) override;
   bool WriteText(const QByteArray& text) override;
   void SetRts(bool) override {}  // the simulated line has no modem lines
+  // Pauses the clock until the last written byte has left the master.
+  void DrainOutput() override;
   QByteArray ReadAvailable() override;
   int ReadInto(char* buffer, int count) override;
   // Empties the input queue. Bytes still on their way arrive later, as on a

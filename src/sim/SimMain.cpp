@@ -1,6 +1,7 @@
 // tarvio-sim: the simulated bus on a pseudo-terminal.
 //
-//   tarvio-sim --pty [--network FILE] [--baud N] [--verbose]
+//   tarvio-sim --pty [--network FILE] [--baud N] [--parity P] [--data-bits N]
+//              [--verbose]
 //
 // Prints the path of the terminal device as one line on stdout, then serves
 // the network until SIGTERM or SIGINT (Ctrl+C). Standard input is not read,
@@ -16,6 +17,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QMap>
 
 #include <csignal>
 #include <cstdio>
@@ -70,8 +72,17 @@ int main(int argc, char* argv[]) {
                                 "Line rate for the timing of the answers (default 2400). "
                                 "Devices with a fixed rate hear only this rate.",
                                 "N", "2400");
+  // A pseudo-terminal carries the bytes and not the frame they were sent in:
+  // the master's parity and data bits are said here, as its rate is.
+  const QCommandLineOption parity("parity",
+                                  "The master's parity, which a pseudo-terminal does not carry: "
+                                  "None, Even, Odd, Mark or Space (default Even). Devices on "
+                                  "another frame hear it with errors.",
+                                  "P", "Even");
+  const QCommandLineOption dataBits(
+      "data-bits", "The master's data bits, 7 or 8 (default 8), likewise.", "N", "8");
   const QCommandLineOption verbose("verbose", "Log every frame and answer on stderr.");
-  parser.addOptions({pty, network, baud, verbose});
+  parser.addOptions({pty, network, baud, parity, dataBits, verbose});
   parser.process(app);
 
   if (!parser.isSet(pty)) {
@@ -86,6 +97,21 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
+  const QMap<QString, tarvio::Parity> parities = {{"None", tarvio::Parity::None},
+                                                  {"Even", tarvio::Parity::Even},
+                                                  {"Odd", tarvio::Parity::Odd},
+                                                  {"Mark", tarvio::Parity::Mark},
+                                                  {"Space", tarvio::Parity::Space}};
+  if (!parities.contains(parser.value(parity))) {
+    Say(QStringLiteral("--parity must be None, Even, Odd, Mark or Space, not \"%1\"")
+            .arg(parser.value(parity)));
+    return 2;
+  }
+  if (parser.value(dataBits) != "7" && parser.value(dataBits) != "8") {
+    Say(QStringLiteral("--data-bits must be 7 or 8, not \"%1\"").arg(parser.value(dataBits)));
+    return 2;
+  }
+
   try {
     tarvio::sim::Network devices = parser.isSet(network)
                                        ? tarvio::sim::LoadNetwork(parser.value(network))
@@ -93,7 +119,8 @@ int main(int argc, char* argv[]) {
     const auto count = devices.devices.size();
     tarvio::sim::Bus bus(std::move(devices.devices));
     bus.Kvx() = std::move(devices.concentrator);
-    bus.SetLine(tarvio::LineSettings{rate, tarvio::Parity::Even, 8, 1});
+    bus.SetLine(tarvio::LineSettings{rate, parities.value(parser.value(parity)),
+                                     parser.value(dataBits).toInt(), 1});
     if (parser.isSet(verbose)) {
       bus.OnFrame = [&bus](const tarvio::sim::Frame& frame, const QByteArray& answer) {
         Say(QStringLiteral("heard %1; answer %2")

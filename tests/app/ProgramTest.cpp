@@ -1,7 +1,7 @@
 #include "WindowSupport.h"
 
 #include "app/PanelStatusBar.h"
-#include "app/SignalBridge.h"
+#include "core/SignalBridge.h"
 #include "support/Files.h"
 
 #include <QElapsedTimer>
@@ -40,13 +40,15 @@ TEST(Program, SimulatedStartRendersTheWindowWithThePortOpenAndKeepsTheStoredPort
   const QImage image(picture);
   EXPECT_EQ(image.size(), QSize(1033, 817));
 
-  // Read at start and written at the end, the port keys left alone, the
-  // user's response delay kept although the picture's search used its own.
+  // Read at start and written at the end, the stored port keys left alone
+  // (the missing ones get a first start's), the user's response delay kept
+  // although the picture's search used its own.
   const QByteArray stored = tarvio::test::ReadAll(settings);
-  EXPECT_TRUE(stored.startsWith(port + "[Other]\r\nDelay=1500\r\n")) << stored.toStdString();
+  EXPECT_TRUE(stored.startsWith(port + "Parity=Even\r\n")) << stored.toStdString();
+  EXPECT_TRUE(stored.contains("AutoOpen=0\r\n[Other]\r\nDelay=1500\r\n")) << stored.toStdString();
   EXPECT_TRUE(stored.contains("\r\nDigitsDP=5\r\n")) << stored.toStdString();
   EXPECT_TRUE(stored.contains("\r\nLastFile=\r\n[Energy]\r\n")) << stored.toStdString();
-  EXPECT_FALSE(stored.contains("Parity"));
+  EXPECT_FALSE(stored.contains("SIM"));
 }
 
 TEST(Program, EndsWithStatusZeroWithinASecondOfTermOrInt) {
@@ -72,7 +74,7 @@ TEST_F(WindowTest, ASignalClosesAnOpenBoxAndTheWindowWithoutAsking) {
   ui().Combo_com_name->setEditText("SIM");
   window->BitBtn3Click();
   ASSERT_TRUE(station().port.Port_open);
-  SignalBridge bridge([this] { window->CloseOnRequest(); });
+  SignalBridge bridge([this](int) { window->CloseOnRequest(); });
 
   // The close question as the user would see it, answered by nobody.
   window->feedback().answer = nullptr;

@@ -67,7 +67,7 @@ TEST(SettingsFile, ANewFileGetsEverySectionAndKeyInOrder) {
   EXPECT_EQ(ReadSettings(ini), s);
 }
 
-TEST(SettingsFile, WithoutThePortTheComPortKeysStayAsTheyAre) {
+TEST(SettingsFile, WithoutThePortTheStoredComPortKeysStayAsTheyAre) {
   const QByteArray stored =
       "[Com port]\r\nName=COM4\r\nSpeed=9600\r\n"
       "[Other]\r\nDelay=700\r\n";
@@ -77,17 +77,21 @@ TEST(SettingsFile, WithoutThePortTheComPortKeysStayAsTheyAre) {
   IniFile ini = IniFile::Parse(stored);
   WriteSettings(ini, s, /*writePort=*/false);
   const QByteArray bytes = ini.Bytes();
+  // Keys the file lacks get the values a start reads for them.
   EXPECT_TRUE(
-      bytes.startsWith("[Com port]\r\nName=COM4\r\nSpeed=9600\r\n[Other]\r\nDelay=1500\r\n"))
+      bytes.startsWith("[Com port]\r\nName=COM4\r\nSpeed=9600\r\nParity=Even\r\n"
+                       "Data bits=8\r\nStop bits=1\r\nTimeout=0\r\nRTS=0\r\nAutoOpen=0\r\n"
+                       "[Other]\r\nDelay=1500\r\n"))
       << bytes.toStdString();
   EXPECT_EQ(bytes.count("Com port"), 1);
-  EXPECT_FALSE(bytes.contains("Parity"));
 
-  // A new file gets no "Com port" section at all.
+  // A new file has its sections in their order, the port section first.
   IniFile fresh;
   WriteSettings(fresh, s, /*writePort=*/false);
-  EXPECT_TRUE(fresh.Bytes().startsWith("[Energy]\r\n"));
-  EXPECT_FALSE(fresh.Bytes().contains("Com port"));
+  EXPECT_TRUE(fresh.Bytes().startsWith("[Com port]\r\nName=COM3\r\n"))
+      << fresh.Bytes().toStdString();
+  EXPECT_TRUE(fresh.Bytes().contains("AutoOpen=0\r\n[Energy]\r\n"));
+  EXPECT_FALSE(fresh.Bytes().contains("SIM"));
 }
 
 TEST(SettingsFile, NameIsTheProgramsWithIniForItsExtension) {

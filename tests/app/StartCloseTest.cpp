@@ -22,36 +22,45 @@ const QByteArray kTariffsEmpty =
     "[Tarriff3]\r\nStartTime=\r\nDuration=\r\n"
     "[Tarriff4]\r\nStartTime=\r\nDuration=\r\n";
 
-TEST_F(WindowTest, AFirstStartCreatesAnEmptyFileAndTheCloseWritesEveryKeyInOrder) {
-  ASSERT_TRUE(QFileInfo(settingsFile).isFile());
-  EXPECT_EQ(ReadAll(settingsFile), "");
-  // The window shows the first start's values (see the layout test).
-  EXPECT_EQ(ui().Edit_delay->text(), "1200");
+const QByteArray kFirstStartFile =
+    "[Com port]\r\n"
+    "Name=COM3\r\n"
+    "Speed=300\r\n"
+    "Parity=Even\r\n"
+    "Data bits=8\r\n"
+    "Stop bits=1\r\n"
+    "Timeout=0\r\n"
+    "RTS=0\r\n"
+    "AutoOpen=0\r\n"
+    "[Energy]\r\n"
+    "Devices=10\r\n"
+    "DevicesMin=1\r\n"
+    "[Other]\r\n"
+    "Separator=;\r\n"
+    "AutoLoad=0\r\n"
+    "AutoRun=0\r\n"
+    "Velmora=0\r\n"
+    "Delay=1200\r\n"
+    "DigitsDP=3\r\n"
+    "LastFile=\r\n" +
+    kTariffsEmpty;
 
-  EXPECT_TRUE(window->close());
-  EXPECT_EQ(ReadAll(settingsFile),
-            "[Com port]\r\n"
-            "Name=COM3\r\n"
-            "Speed=300\r\n"
-            "Parity=Even\r\n"
-            "Data bits=8\r\n"
-            "Stop bits=1\r\n"
-            "Timeout=0\r\n"
-            "RTS=0\r\n"
-            "AutoOpen=0\r\n"
-            "[Energy]\r\n"
-            "Devices=10\r\n"
-            "DevicesMin=1\r\n"
-            "[Other]\r\n"
-            "Separator=;\r\n"
-            "AutoLoad=0\r\n"
-            "AutoRun=0\r\n"
-            "Velmora=0\r\n"
-            "Delay=1200\r\n"
-            "DigitsDP=3\r\n"
-            "LastFile=\r\n" +
-                kTariffsEmpty);
-  EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
+TEST_F(WindowTest, AFirstStartCreatesAnEmptyFileAndTheCloseWritesEveryKeyInOrder) {
+  for (const bool simulate : {false, true}) {
+    SCOPED_TRACE(simulate ? "simulated" : "normal");
+    QFile::remove(settingsFile);
+    StartOnFile(simulate);
+    ASSERT_TRUE(QFileInfo(settingsFile).isFile());
+    EXPECT_EQ(ReadAll(settingsFile), "");
+    // The window shows the first start's values (see the layout test).
+    EXPECT_EQ(ui().Edit_delay->text(), "1200");
+
+    // A simulated start keeps "SIM" out of the file, but the port section
+    // still comes first, with the first start's port.
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(ReadAll(settingsFile), kFirstStartFile);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
+  }
 }
 
 TEST_F(WindowTest, AStoredFileIsShownActedOnAndWrittenBackUnchanged) {
@@ -223,19 +232,27 @@ TEST_F(WindowTest, ASimulatedStartLeavesTheStoredPortAlone) {
       "[Com port]\r\n"
       "Name=/dev/ttyUSB7\r\n"
       "Speed=9600\r\n"
+      "Parity=None\r\n"
       "AutoOpen=1\r\n";
   WriteAll(settingsFile, port + "[Other]\r\nDelay=700\r\n");
   StartOnFile(/*simulate=*/true);
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
   ASSERT_TRUE(station().port.Port_open);
   EXPECT_EQ(ui().StatusBar1->PanelText(kPanelPort), "SIM is open");
+  // On the simulated devices' line, whatever the stored port's.
   EXPECT_EQ(station().Comm1.Settings().baud, 2400);
+  EXPECT_EQ(station().Comm1.Settings().parity, Parity::Even);
   EXPECT_EQ(ui().Edit_delay->text(), "700");
 
   EXPECT_TRUE(window->close());
-  // The other keys go where they belong: after "Delay" in its section, the
-  // new sections at the end.
+  // The stored port keys stay; the ones the file lacks get the first start's
+  // values, as a start would read them. The other keys go where they belong:
+  // after "Delay" in its section, the new sections at the end.
   EXPECT_EQ(ReadAll(settingsFile), port +
+                                       "Data bits=8\r\n"
+                                       "Stop bits=1\r\n"
+                                       "Timeout=0\r\n"
+                                       "RTS=0\r\n"
                                        "[Other]\r\n"
                                        "Delay=700\r\n"
                                        "Separator=;\r\n"

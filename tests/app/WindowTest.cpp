@@ -12,9 +12,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMap>
 #include <QProgressBar>
+#include <QTimer>
 #include <QUrl>
 
 namespace tarvio::app::test {
@@ -275,6 +277,11 @@ TEST_F(WindowTest, ErrorsOfTheCoreEndUpInAMessageBox) {
   QTest::mouseClick(ui().BitBtn3, Qt::LeftButton);
   EXPECT_EQ(boxes, QStringList{"Tarvio|This serial port is already in use!"});
   EXPECT_EQ(ui().StatusBar1->PanelText(kPanelPort), "/dev/tarvio-no-such-port is closed");
+  // The memo says which of the causes it was.
+  EXPECT_TRUE(ui().Memo_current->toPlainText().endsWith(
+      "Cannot open /dev/tarvio-no-such-port: No such file or directory (the device does not "
+      "exist)"))
+      << ui().Memo_current->toPlainText().toStdString();
 }
 
 TEST_F(WindowTest, UpDownArrowsStepTheFieldWithinTheRangeAndTheCoreFollows) {
@@ -318,6 +325,10 @@ TEST_F(WindowTest, NumberFieldsTakeOnlyTheirCharacters) {
       {ui().Edit_from, "12\b3", "123"},
       // No filter: any text.
       {ui().Edit_separator, ",", ","},
+      // The addresses take at most 3 characters.
+      {ui().Edit_count_min, "1234", "123"},
+      {ui().Edit_count, "99999999999", "999"},
+      {ui().Edit_from, "2500", "250"},
   };
   ui().Check_type->setChecked(true);  // enables the tariff fields
   for (const Case& c : cases) {
@@ -337,6 +348,16 @@ TEST_F(WindowTest, NumberFieldsTakeOnlyTheirCharacters) {
   QTest::keyClick(ui().Edit_count, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(ui().Edit_count->text(), "");
 
+  // An end address typed too long is refused by the search, not replaced by
+  // the one shown before.
+  ui().Combo_com_name->setEditText("SIM");
+  QTest::mouseClick(ui().BitBtn3, Qt::LeftButton);
+  ui().Edit_count_min->setText("1");
+  QTest::keyClicks(ui().Edit_count, "99999999999");
+  QTest::mouseClick(ui().Butt_search, Qt::LeftButton);
+  EXPECT_EQ(boxes, QStringList{"Tarvio|Maximum allowed search count is 250 devices!"});
+  EXPECT_FALSE(station().Timer_UART->IsRunning());
+
   // An ID typed by hand is no longer the ID of a table row.
   station().tables.Selected_row = 1;
   station().tables.Id_from_table = true;
@@ -347,6 +368,35 @@ TEST_F(WindowTest, NumberFieldsTakeOnlyTheirCharacters) {
   EXPECT_EQ(station().controls.Edit_ID, "123");
   EXPECT_EQ(station().tables.Selected_row, 251);
   EXPECT_FALSE(station().tables.Id_from_table);
+}
+
+TEST_F(WindowTest, TheFileDialogsStartWithTheirPatternAndReplaceAFileWithoutAsking) {
+  const struct {
+    bool save;
+    const char* filter;
+    const char* suffix;
+  } cases[] = {{false, "*.orv", "orv"}, {true, "*.orv", ""}, {true, "*.csv", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.save ? "save" : "open", c.filter).toStdString());
+    QString name;
+    bool asksBeforeReplacing = true;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      look.stop();
+      if (auto* field = dialog->findChild<QLineEdit*>("fileNameEdit")) name = field->text();
+      asksBeforeReplacing = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+      dialog->reject();
+    });
+    look.start(20);
+    const QString chosen = c.save ? window->feedback().AskSaveFileName(c.filter, c.suffix)
+                                  : window->feedback().AskOpenFileName(c.filter, c.suffix);
+    EXPECT_EQ(chosen, "");
+    EXPECT_EQ(name, c.filter);
+    // The file chosen for a save is replaced as it is: the core asks nothing.
+    EXPECT_EQ(asksBeforeReplacing, !c.save);
+  }
 }
 
 TEST_F(WindowTest, CloseButtonAsksFirst) {

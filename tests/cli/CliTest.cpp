@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 namespace tarvio {
@@ -196,19 +198,37 @@ TEST(Cli, ScanPrintsTheRowsTheSearchAppended) {
   EXPECT_EQ(r.err.count("No response, timeout expired"), 5);
 }
 
-TEST(Cli, ReadFillsValuesOfTheGivenAddresses) {
+TEST(Cli, ReadFillsValuesOfTheGivenAddressesAndSaysWhatEachDeviceDid) {
   const Result r =
       RunCli({"--port", "SIM", "--baud", "9600", "--delay", "300", "read", "--addresses", "5,4,7"});
-  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  // Not every device answered.
+  ASSERT_EQ(r.code, 1) << r.err.toStdString();
   const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
   ASSERT_EQ(rows.size(), 3);
   EXPECT_EQ(rows[0]["Measuring"].toString(), "Hot Water");
   EXPECT_FALSE(rows[0]["Value"].toString().isEmpty());
   EXPECT_EQ(rows[0]["Unit"].toString(), "m3");
   EXPECT_FALSE(rows[0]["Time"].toString().isEmpty());
-  EXPECT_EQ(rows[1]["Value"].toString(), "");  // nobody at 4
   EXPECT_FALSE(rows[2]["Pulses"].toString().isEmpty());
   EXPECT_TRUE(r.err.contains("Reading device with primary address 7"));
+  const auto outcome = [](const QJsonValue& value) {
+    const QJsonObject row = value.toObject();
+    return QStringList{row["status"].toString(), row["verdict"].toString(),
+                       row["reply_ID"].toString(), row["reply_MFR"].toString(),
+                       row["id_mismatch"].toBool() ? "mismatch" : ""};
+  };
+  EXPECT_EQ(outcome(rows[0]), (QStringList{"ok", "", "42000205", "GHI", ""}));
+  EXPECT_EQ(outcome(rows[1]),
+            (QStringList{"no response", "No response, timeout expired", "", "", ""}));
+  EXPECT_EQ(rows[1]["Value"].toString(), "");  // nobody at 4
+  EXPECT_EQ(outcome(rows[2]), (QStringList{"ok", "", "57000107", "VLM", ""}));
+
+  const Result all =
+      RunCli({"--port", "SIM", "--baud", "9600", "--delay", "300", "read", "--addresses", "1,2"});
+  EXPECT_EQ(all.code, 0) << all.err.toStdString();
+  const QJsonArray both = QJsonDocument::fromJson(all.out.toUtf8()).array();
+  ASSERT_EQ(both.size(), 2);
+  EXPECT_EQ(both[1]["status"].toString(), "ok");
 }
 
 TEST(Cli, ProgramRunsTheBatchJobAndLogsItsTelegrams) {
@@ -326,7 +346,10 @@ TEST(Cli, ScanRefusalsAndAPortThatWillNotOpen) {
   const Result r = RunCli({"--port", "/nonexistent/ttyX", "scan", "--from", "1", "--to", "2"});
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.out.isEmpty());
-  EXPECT_TRUE(r.err.contains("This serial port is already in use!"));
+  EXPECT_TRUE(
+      r.err.contains("Cannot open /nonexistent/ttyX: No such file or directory (the "
+                     "device does not exist)\nThis serial port is already in use!"))
+      << r.err.toStdString();
 
   const Result badNetwork =
       RunCli({"--network", "/nonexistent/net.json", "scan", "--from", "1", "--to", "2"});
@@ -424,13 +447,14 @@ TEST(Cli, ReadOrvReadsEveryRowOfTheFileAndExportsTheTable) {
   const QString csv = dir.filePath("devices.csv");
   const Result r = RunCli({"--port", "SIM", "--baud", "9600", "--delay", "300", "read", "--orv",
                            orv, "--export", csv, "--separator", ","});
-  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  ASSERT_EQ(r.code, 1) << r.err.toStdString();  // nobody at 4
   const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
   ASSERT_EQ(rows.size(), 3);
   EXPECT_EQ(rows[0]["Description"].toString(), "boiler");
   EXPECT_EQ(rows[0]["Measuring"].toString(), "Hot Water");
   EXPECT_FALSE(rows[0]["Value"].toString().isEmpty());
-  EXPECT_EQ(rows[1]["Value"].toString(), "");  // nobody at 4
+  EXPECT_EQ(rows[1]["Value"].toString(), "");
+  EXPECT_EQ(rows[1]["status"].toString(), "no response");
   EXPECT_FALSE(rows[2]["Pulses"].toString().isEmpty());
   EXPECT_TRUE(r.err.contains("Reading device with primary address 7"));
 
@@ -445,6 +469,73 @@ TEST(Cli, ReadOrvReadsEveryRowOfTheFileAndExportsTheTable) {
     expected.append(line);
   }
   EXPECT_EQ(FromCp1252(ReadAll(csv)), expected.join("\r\n") + "\r\n");
+}
+
+TEST(Cli, ReadTellsAReplacedMeterFromTheOneItsRowNames) {
+  QTemporaryDir dir;
+  const QString orv = dir.filePath("devices.orv");
+  // The list was made when another meter was at 5; the empty last record is
+  // the row a saved table ends with.
+  ASSERT_EQ(RunCli({"orv", "write", orv},
+                   R"([{"ID":"42000299","Address":"5"},{"ID":"31000101","Address":"1"},{}])")
+                .code,
+            0);
+  const Result r =
+      RunCli({"--port", "SIM", "--baud", "9600", "--delay", "300", "read", "--orv", orv});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0]["ID"].toString(), "42000299");
+  EXPECT_EQ(rows[0]["reply_ID"].toString(), "42000205");
+  EXPECT_EQ(rows[0]["id_mismatch"], true);
+  EXPECT_EQ(rows[1]["reply_ID"].toString(), "31000101");
+  EXPECT_EQ(rows[1]["id_mismatch"], false);
+  EXPECT_TRUE(r.err.contains(
+      "The device at primary address 5 answered with ID 42000205; row 1 holds ID 42000299"));
+}
+
+TEST(Cli, AScanOrReadThatFindsNothingPrintsAnEmptyArray) {
+  QTemporaryDir dir;
+  const QString empty = dir.filePath("empty.orv");
+  ASSERT_EQ(RunCli({"orv", "write", empty}, "[]").code, 0);
+  const QStringList runs[] = {
+      {"--port", "SIM", "--baud", "9600", "--delay", "300", "scan", "--from", "3", "--to", "4"},
+      {"--port", "SIM", "--baud", "9600", "--delay", "300", "read", "--orv", empty},
+  };
+  for (const QStringList& args : runs) {
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "[]\n") << args.join(' ').toStdString();
+  }
+}
+
+TEST(Cli, ASignalStopsAScanOrReadWithWhatWasFoundSoFar) {
+  QTemporaryDir dir;
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const QString csv = dir.filePath(QStringLiteral("found-%1.csv").arg(signal));
+    QProcess cli;
+    cli.start(TARVIO_CLI_BINARY, {"--baud", "9600", "--delay", "100", "scan", "--from", "1", "--to",
+                                  "250", "--export", csv});
+    ASSERT_TRUE(cli.waitForStarted(5000));
+    cli.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("Testing device 6") && cli.waitForReadyRead(5000)) {
+      err += cli.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("Testing device 6")) << err.toStdString();
+    ::kill(cli.processId(), signal);
+    ASSERT_TRUE(cli.waitForFinished(5000));
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 128 + signal);
+    QStringList addresses;
+    for (const QJsonValue& row : QJsonDocument::fromJson(cli.readAllStandardOutput()).array()) {
+      addresses << row["Address"].toString();
+    }
+    EXPECT_EQ(addresses, (QStringList{"1", "2", "5"}));
+    EXPECT_TRUE(cli.readAllStandardError().contains("Serial port closed"));
+    EXPECT_EQ(ReadAll(csv).count('\n'), 4);  // the header and the three devices
+  }
 }
 
 TEST(Cli, ScanExportsWithAnEmptySeparatorWithoutAsking) {

@@ -33,8 +33,10 @@ ScanResult Scan(const QString& port, int from, int to) {
   test::EnsureApplication();  // the termios link's notifier wants one
   QString in, out, err;
   QTextStream i(&in), o(&out), e(&err);
-  const int code = cli::Run({"--port", port, "--baud", "9600", "--parity", "None", "--delay", "300",
-                             "scan", "--from", QString::number(from), "--to", QString::number(to)},
+  // The command line's default parity, Even, which a pseudo-terminal keeps
+  // to itself.
+  const int code = cli::Run({"--port", port, "--baud", "9600", "--delay", "300", "scan", "--from",
+                             QString::number(from), "--to", QString::number(to)},
                             i, o, e);
   ScanResult result{code, {}, err};
   for (const QJsonValue& device : QJsonDocument::fromJson(out.toUtf8()).array()) {
@@ -51,6 +53,12 @@ TEST(PtyBus, ASearchOverTheRealLinkFindsExactlyTheSimulatedDevices) {
   EXPECT_EQ(r.addresses, (QStringList{"1", "2", "5", "7", "8"}));
   EXPECT_EQ(r.err.count("No response, timeout expired"), 5);
   EXPECT_FALSE(r.err.contains("Error in last_byte or CRC"));
+  // The same device opens again and again.
+  for (int again = 0; again < 3; ++again) {
+    const ScanResult next = Scan(server.Path(), 5, 5);
+    EXPECT_EQ(next.code, 0) << next.err.toStdString();
+    EXPECT_EQ(next.addresses, QStringList{"5"});
+  }
 }
 
 TEST(PtyBus, TwoDevicesAtOneAddressGarbleTheirAnswer) {

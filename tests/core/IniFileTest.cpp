@@ -88,20 +88,34 @@ TEST(IniFile, WritesInPlaceAtTheEndOfItsSectionOrInANewSection) {
             QByteArray("[Com port]\r\nName=COM3\r\nSpeed=300\r\n[Energy]\r\nDevices=10\r\n"));
 }
 
-TEST(IniFile, TextIsWindows1252AndSavingReplacesTheFileWhole) {
+TEST(IniFile, TextIsUtf8AndAnOldWindows1252FileStillReads) {
   QTemporaryDir dir;
   const QString path = dir.filePath("tarvio.ini");
+  // A job folder with letters that Windows-1252 does not have.
+  const QString folder = QString::fromUtf8("/jobs/\u0141\u00f3d\u017a sie\u0107/a.orv");
   IniFile ini;
-  ini.WriteString("Other", "LastFile", QString::fromUtf8("/home/m\u00fcller/Z\u00e4hler.orv"));
+  ini.WriteString("Other", "LastFile", folder);
   QString error;
   ASSERT_TRUE(ini.Save(path, &error)) << error.toStdString();
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), QByteArray("[Other]\r\nLastFile=/home/m\xfcller/Z\xe4hler.orv\r\n"));
+  EXPECT_EQ(file.readAll(), "[Other]\r\nLastFile=" + folder.toUtf8() + "\r\n");
   const auto loaded = IniFile::Load(path);
   ASSERT_TRUE(loaded.has_value());
-  EXPECT_EQ(loaded->ReadString("Other", "LastFile", ""),
-            QString::fromUtf8("/home/m\u00fcller/Z\u00e4hler.orv"));
+  EXPECT_EQ(loaded->ReadString("Other", "LastFile", ""), folder);
+
+  // Files written before are read as they were written.
+  const struct {
+    QByteArray bytes;
+    QString value;
+  } older[] = {
+      {"[Other]\r\nLastFile=C:\\Z\xe4hler \x80.orv\r\n",
+       QString::fromUtf8("C:\\Z\u00e4hler \u20ac.orv")},
+      {"\xEF\xBB\xBF[Other]\r\nLastFile=Z\xc3\xa4hler\r\n", QString::fromUtf8("Z\u00e4hler")},
+  };
+  for (const auto& c : older) {
+    EXPECT_EQ(IniFile::Parse(c.bytes).ReadString("Other", "LastFile", ""), c.value);
+  }
 
   // A file that cannot be written reports why; an absent file reads empty.
   QFile blocker(dir.filePath("plain"));

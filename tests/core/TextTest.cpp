@@ -38,5 +38,25 @@ TEST(Formats, TimeZoneIsStrippedFromTheLongTimeFormat) {
   EXPECT_EQ(SystemFormats::StripTimeZone("HH 'at' mm"), "HH 'at' mm");
 }
 
+TEST(Formats, TheShortDateIsNumericInEveryLocale) {
+  const QDate date(2026, 12, 6);
+  const struct {
+    QLocale locale;
+    const char* date;
+  } cases[] = {
+      // The C locale's short date names the month: a four-digit numeric one
+      // takes its place.
+      {QLocale::c(), "06.12.2026"},
+      {QLocale(QLocale::German, QLocale::Germany), "06.12.26"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), "12/6/26"},
+      {QLocale(QLocale::English, QLocale::UnitedKingdom), "06/12/2026"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString());
+    EXPECT_EQ(SystemFormats(c.locale).ShortDate(date), c.date);
+  }
+  EXPECT_EQ(SystemFormats(QLocale::c()).LongTime(QTime(14, 5, 9)), "14:05:09");
+}
+
 }  // namespace
 }  // namespace tarvio

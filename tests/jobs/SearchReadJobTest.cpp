@@ -154,6 +154,11 @@ TEST(SearchJob, RefusalsComeInTheirOrderAndChangeNothing) {
       {"start 251", true, "251", "250", tooMany},
       {"start 251 above end", true, "251", "10", tooMany},
       {"end below start", true, "6", "5", reversed},
+      // Text that is no number leaves the up-down at its last position; the
+      // search must not run over that range instead.
+      {"end too long for a number", true, "1", "99999999999", tooMany},
+      {"start with a letter", true, "1x", "10", tooMany},
+      {"start empty", true, "", "10", tooMany},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,11 +166,12 @@ TEST(SearchJob, RefusalsComeInTheirOrderAndChangeNothing) {
     if (c.open) bench.Open();
     FillAddresses(bench, {"1", "2"});
     bench.job.Found_count = 7;
+    // A field that holds no number leaves its up-down where it was.
+    bool number = false;
     bench.controls.Edit_count_min = c.start;
-    bench.controls.UD_count_min = c.start.toInt();
+    if (const int start = c.start.toInt(&number); number) bench.controls.UD_count_min = start;
     bench.controls.Edit_count = c.end;
-    // An empty field leaves the up-down where it was.
-    if (!c.end.isEmpty()) bench.controls.UD_count = c.end.toInt();
+    if (const int end = c.end.toInt(&number); number) bench.controls.UD_count = end;
 
     bench.station.search.Butt_searchClick();
 
@@ -315,6 +321,206 @@ TEST(SearchJob, WithTheCounterSwitchEachDeviceGetsItsOwnModelAndPulseWidth) {
     EXPECT_EQ(bench.DeviceCells(row, {kColAddress, kColType, kColPulseWidth}), expected[row - 1]);
   }
   EXPECT_EQ(bench.Status(), "Total devices found = 5");
+}
+
+TEST(SearchJob, OnAnotherFrameThanTheDevicesTheMasterFindsWhatARealBusWouldShow) {
+  // The default devices are on 8E1 and check the parity of what they hear:
+  // a request that reaches one garbled is not understood. The bytes of the
+  // requests to 2 and 7 all have an odd number of ones, so the stop bit of a
+  // master without parity stands where a 1 is expected.
+  const struct {
+    const char* parity;
+    const char* dataBits;
+    QStringList found;
+  } cases[] = {
+      {"Even", "8", {"1", "2", "5", "7", "8"}},
+      {"None", "8", {"2", "7"}},
+      {"Mark", "8", {"2", "7"}},
+      {"Odd", "8", {}},
+      {"Space", "8", {}},
+      {"Even", "7", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1, %2 data bits").arg(c.parity, c.dataBits).toStdString());
+    SimBench bench;
+    bench.Open("2400", c.parity, c.dataBits);
+    Search(bench, 1, 10);
+    QStringList found;
+    for (int row = 1; row < bench.tables.Grid_devices.RowCount(); ++row) {
+      const QString address = bench.tables.Grid_devices.Cell(kColAddress, row);
+      if (!address.isEmpty()) found << address;
+    }
+    EXPECT_EQ(found, c.found);
+  }
+
+  // The same from the devices' side: meters without parity among others on
+  // 8E1 hear an 8E1 master's request to 1 garbled (5Ch has four ones), the one
+  // to 2 whole; the master takes their answers without checking parity.
+  SimBench mixed(sim::ParseNetwork(R"({"devices": [
+    {"kind": "meter", "address": 1, "id": "31000101", "manufacturer": "ABC", "parity": "None",
+     "energy_kwh": 1},
+    {"kind": "meter", "address": 2, "id": "31000102", "manufacturer": "ABC", "parity": "None",
+     "energy_kwh": 2},
+    {"kind": "meter", "address": 3, "id": "31000103", "manufacturer": "ABC", "energy_kwh": 3}
+  ]})"));
+  mixed.Open();
+  Search(mixed, 1, 3);
+  EXPECT_EQ(mixed.Memo(), SearchMemo(1, 3, {2, 3}));
+}
+
+TEST(SearchJob, ADeviceThatAnswersTwiceIsFoundOnce) {
+  // The same meter twice on the line: once in time, once again 1.3 s later,
+  // after the check of its address.
+  SimBench bench(sim::ParseNetwork(R"({"devices": [
+    {"kind": "meter", "address": 1, "id": "31000101", "manufacturer": "ABC", "energy_kwh": 12345},
+    {"kind": "meter", "address": 1, "id": "31000101", "manufacturer": "ABC", "energy_kwh": 12345,
+     "latency_ms": 1300},
+    {"kind": "meter", "address": 3, "id": "31000103", "manufacturer": "ABC", "energy_kwh": 7}
+  ]})"));
+  bench.Open();
+  Search(bench, 1, 3);
+  EXPECT_EQ(bench.Memo(), SearchMemo(1, 3, {1, 3}));
+  EXPECT_EQ(bench.Status(), "Total devices found = 2");
+  ASSERT_EQ(bench.tables.Grid_devices.RowCount(), 3);
+  EXPECT_EQ(bench.DeviceCells(1, {kColId, kColAddress}), (QStringList{"31000101", "1"}));
+  EXPECT_EQ(bench.DeviceCells(2, {kColId, kColAddress}), (QStringList{"31000103", "3"}));
+}
+
+TEST(ReadJob, ALateReplyIsNeverWrittenIntoTheNextRow) {
+  // The meter at 1 answers after its check tick: before the next request
+  // (dropped with what is waiting), or after it (not from the address
+  // polled). Nobody is at 2.
+  const struct {
+    int latencyMs;
+    QStringList memo;
+  } cases[] = {
+      {1300,
+       {"Reading device with primary address 1", kNoResponse,
+        "Reading device with primary address 2", kNoResponse,
+        "Reading device with primary address 5"}},
+      {2500,
+       {"Reading device with primary address 1", kNoResponse,
+        "Reading device with primary address 2",
+        "Reply from address 1 while address 2 was polled, not taken",
+        "Reading device with primary address 5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.latencyMs);
+    SimBench bench(sim::ParseNetwork(QStringLiteral(R"({"devices": [
+      {"kind": "meter", "address": 1, "id": "31000101", "manufacturer": "ABC",
+       "energy_kwh": 12345, "latency_ms": %1},
+      {"kind": "meter", "address": 5, "id": "42000205", "manufacturer": "GHI", "medium": 7,
+       "volume_l": 123456}
+    ]})")
+                                         .arg(c.latencyMs)
+                                         .toUtf8()));
+    bench.Open();
+    FillAddresses(bench, {"1", "2", "5"});
+    bench.station.search.BitBtn16Click();
+    ASSERT_TRUE(bench.Run());
+    EXPECT_EQ(bench.Memo(), c.memo);
+    const std::initializer_list<int> values = {kColValue, kColUnit, kColPulses};
+    EXPECT_EQ(bench.DeviceCells(1, values), QStringList(3));
+    EXPECT_EQ(bench.DeviceCells(2, values), QStringList(3));
+    EXPECT_EQ(bench.DeviceCells(3, values), (QStringList{"123.456", "m3", "123456"}));
+  }
+}
+
+TEST(ReadJob, EachRowKeepsWhatHappenedToItsDevice) {
+  // Two meters share address 3 and garble each other's answer.
+  SimBench bench(sim::ParseNetwork(R"({"devices": [
+    {"kind": "meter", "address": 1, "id": "31000101", "manufacturer": "ABC", "energy_kwh": 1},
+    {"kind": "meter", "address": 3, "id": "31000103", "manufacturer": "ABC", "energy_kwh": 3},
+    {"kind": "meter", "address": 3, "id": "42000203", "manufacturer": "GHI", "volume_l": 3},
+    {"kind": "meter", "address": 5, "id": "42000205", "manufacturer": "GHI", "volume_l": 5}
+  ]})"));
+  bench.Open();
+  FillAddresses(bench, {"1", "5", "3", "4", "12a"});
+  // Row 2 lists the meter that was at 5 before it was replaced.
+  bench.tables.Grid_devices.SetCell(kColId, 1, "31000101");
+  bench.tables.Grid_devices.SetCell(kColId, 2, "42000999");
+  bench.tables.SetChecked(4, false);
+  bench.station.search.BitBtn16Click();
+  ASSERT_TRUE(bench.Run());
+
+  using S = RowOutcome::Status;
+  const struct {
+    int row;
+    S status;
+    QString verdict, id, mfr;
+    bool mismatch;
+  } cases[] = {
+      {1, S::Ok, "", "31000101", "ABC", false},
+      {2, S::Ok, "", "42000205", "GHI", true},
+      {3, S::Error, "Error in last byte or CRC", "", "", false},
+      {5, S::Error, "Error in device primary address at row 5, skipping", "", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    const std::optional<RowOutcome>& o = bench.station.search.Outcome(c.row);
+    ASSERT_TRUE(o.has_value());
+    EXPECT_EQ(o->status, c.status);
+    EXPECT_EQ(o->verdict, c.verdict);
+    EXPECT_EQ(o->replyId, c.id);
+    EXPECT_EQ(o->replyMfr, c.mfr);
+    EXPECT_EQ(o->idMismatch, c.mismatch);
+  }
+  EXPECT_FALSE(bench.station.search.Outcome(4).has_value());  // unchecked
+  EXPECT_TRUE(bench.Memo().contains(
+      "The device at primary address 5 answered with ID 42000205; row 2 holds ID 42000999"));
+
+  // A row without an answer; the next reading starts afresh.
+  bench.tables.Selected_row = 4;
+  bench.station.search.BitBtn10Click();
+  ASSERT_TRUE(bench.Run());
+  ASSERT_TRUE(bench.station.search.Outcome(4).has_value());
+  EXPECT_EQ(bench.station.search.Outcome(4)->status, S::NoResponse);
+  EXPECT_EQ(bench.station.search.Outcome(4)->verdict, kNoResponse);
+  EXPECT_FALSE(bench.station.search.Outcome(1).has_value());
+}
+
+TEST(SearchReadJob, AResponseDelayTooShortForTheRateIsPointedOut) {
+  const QString hint =
+      "The response delay of %1 ms is shorter than the longest reply takes at %2 Bd (%3 ms): "
+      "replies may be cut off or missed. Try a response delay of %4 ms.";
+  const struct {
+    const char* what;
+    const char* baud;
+    int delay;
+    bool read;  // read the rows 7 and 8 instead of searching
+    int from, to;
+    QString last;  // the memo's last line; empty: no hint, whatever it is
+  } cases[] = {
+      // The counters' 117-byte replies take 589 ms at 2400 Bd.
+      {"counters cut off", "2400", 500, false, 1, 10, hint.arg(500).arg(2400).arg(1197).arg(1200)},
+      {"counters cut off when read", "2400", 500, true, 0, 0,
+       hint.arg(500).arg(2400).arg(1197).arg(1200)},
+      {"long enough", "2400", 1200, false, 1, 10, ""},
+      {"long enough when read", "2400", 1200, true, 0, 0, ""},
+      // At 300 Bd even a meter's 27 bytes outlast 1200 ms.
+      {"meter cut off", "300", 1200, false, 5, 5, hint.arg(1200).arg(300).arg(9570).arg(9600)},
+      {"nobody there", "9600", 100, false, 3, 4, hint.arg(100).arg(9600).arg(300).arg(300)},
+      {"nobody there, but not for the delay", "9600", 300, false, 3, 4, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimBench bench;
+    bench.Open(c.baud);
+    bench.station.SetResponseDelay(c.delay);
+    if (c.read) {
+      FillAddresses(bench, {"7", "8"});
+      bench.station.search.BitBtn16Click();
+      ASSERT_TRUE(bench.Run());
+    } else {
+      Search(bench, c.from, c.to);
+    }
+    const QString last = bench.Memo().last();
+    if (c.last.isEmpty()) {
+      EXPECT_FALSE(last.startsWith("The response delay")) << last.toStdString();
+    } else {
+      EXPECT_EQ(last, c.last);
+    }
+  }
 }
 
 TEST(ReadJob, AllCheckedReadsOnlyTheCheckedRowsAndEndsAtTheNextSendTick) {

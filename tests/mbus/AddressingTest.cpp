@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace tarvio {
 namespace {
 
@@ -24,14 +26,15 @@ TEST(SendTelegram, RtsAroundTheBytesAndAPauseAfterEveryByte) {
   ASSERT_EQ(telegram.size(), 13);
   bench.link.SendTelegram(telegram);
   EXPECT_EQ(bench.clock.PausedMs(), 1300);
-  ASSERT_EQ(wire.trace.size(), 15);
+  ASSERT_EQ(wire.trace.size(), 16);
   EXPECT_EQ(wire.trace.front(), "0 RTS on");
   EXPECT_EQ(wire.trace[1], "0 68");
   EXPECT_EQ(wire.trace[13], "1200 16");
-  // RTS drops one pause after the last byte.
-  EXPECT_EQ(wire.trace.back(), "1300 RTS off");
+  // RTS drops one pause after the last byte, once the output has drained.
+  EXPECT_EQ(wire.trace.mid(14), (QStringList{"1300 drain", "1300 RTS off"}));
 
-  // Without "Control RTS" the line is still dropped afterwards.
+  // Without "Control RTS" the line is still dropped afterwards, and nothing
+  // waits for the output.
   wire.trace.clear();
   bench.controls.rts_control = false;
   bench.controls.UD_timeout = 0;
@@ -185,6 +188,39 @@ TEST(TelegramLog, RecordBytesAndAppending) {
                        "Sent, Test, 14:05:10,  06.12.2026, 1 bytes total\r\n"
                        " E5\r\n"
                        "\r\r\n"));
+}
+
+TEST(TelegramLog, TwoWritersAtOnceLoseAndMixNoRecord) {
+  // Two windows on two ports share the program's folder and its log.
+  test::MemoryBench bench;
+  MbusLink other(bench.comm, bench.controls, bench.clock, bench.feedback, bench.formats,
+                 bench.platform);
+  constexpr int kEach = 1500;
+  const auto write = [](MbusLink& link, char tag) {
+    for (int i = 0; i < kEach; ++i) link.LogTelegram("Sent, Test, ", QByteArray(8, tag));
+  };
+  std::thread first(write, std::ref(bench.link), '\x11');
+  std::thread second(write, std::ref(other), '\x22');
+  first.join();
+  second.join();
+
+  // The file is nothing but whole records of the two writers.
+  const QByteArray head = "Sent, Test, 14:05:09,  06.12.2026, 8 bytes total\r\n";
+  const QByteArray records[2] = {head + " 11 11 11 11 11 11 11 11\r\n\r\r\n",
+                                 head + " 22 22 22 22 22 22 22 22\r\n\r\r\n"};
+  const QByteArray log = ReadFile(bench.home.filePath("log.txt"));
+  int tagged[2] = {0, 0};
+  qsizetype at = 0;
+  while (at < log.size()) {
+    const int k = log.mid(at, records[0].size()) == records[0]   ? 0
+                  : log.mid(at, records[1].size()) == records[1] ? 1
+                                                                 : -1;
+    ASSERT_GE(k, 0) << "a damaged record at byte " << at << ": " << log.mid(at, 120).toStdString();
+    ++tagged[k];
+    at += records[k].size();
+  }
+  EXPECT_EQ(tagged[0], kEach);
+  EXPECT_EQ(tagged[1], kEach);
 }
 
 TEST(TelegramLog, ALogThatCannotBeWrittenIsAnErrorAfterTheTelegramWasSent) {

@@ -227,6 +227,54 @@ TEST(ReplyCheck, ValidFrameBecomesReplyTextFromItsStartByte) {
   EXPECT_EQ(bench.decoded[0], kValidText);
 }
 
+TEST(ReplyCheck, AValidReplyIsTakenOnlyFromTheAddressPolled) {
+  // kValid comes from address 5.
+  const QString foreign = "Reply from address 5 while address 6 was polled, not taken";
+  const struct {
+    const char* what;
+    int polled;  // -1: nothing polled by address
+    const char* received;
+    MbusLink::Verdict verdict;
+    QString status;
+    bool longReceived, replyError;
+  } cases[] = {
+      {"the address polled", 5, kValid, MbusLink::Verdict::Valid, "", true, false},
+      {"another address", 6, kValid, MbusLink::Verdict::ForeignReply, foreign, false, true},
+      {"address 0 polled", 0, kValid, MbusLink::Verdict::ForeignReply,
+       "Reply from address 5 while address 0 was polled, not taken", false, true},
+      {"the selected device", 253, kValid, MbusLink::Verdict::Valid, "", true, false},
+      {"the answering broadcast", 254, kValid, MbusLink::Verdict::Valid, "", true, false},
+      {"no address armed", -1, kValid, MbusLink::Verdict::Valid, "", true, false},
+      // A frame that fails its check says nothing reliable about its sender.
+      {"a bad frame", 6, "68 0F 0F 68 08 05 72 78 56 34 12 43 04 01 07 01 00 00 00 E4 16",
+       MbusLink::Verdict::BadFrame, "Error in last byte or CRC", true, true},
+      {"nothing", 6, "", MbusLink::Verdict::NoResponse, "No response, timeout expired", false,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::MemoryBench bench;
+    MemoryLink& wire = bench.Open();
+    if (c.polled >= 0) {
+      bench.addressing.RequestData(quint8(c.polled));
+    } else {
+      bench.link.Expect_long = true;
+    }
+    wire.input = *ParseHexArgs({c.received});
+    bench.link.CheckReadReply();
+    EXPECT_EQ(bench.link.Last_verdict, c.verdict);
+    EXPECT_EQ(bench.link.Last_status, c.status);
+    EXPECT_EQ(bench.feedback.Status(kPanelBus), c.status);
+    EXPECT_EQ(bench.link.Long_received, c.longReceived);
+    EXPECT_EQ(bench.link.Reply_error, c.replyError);
+    EXPECT_EQ(bench.decoded.size(), c.verdict == MbusLink::Verdict::Valid ? 1 : 0);
+    EXPECT_EQ(bench.feedback.Lines(Memo::Current).contains(foreign),
+              c.verdict == MbusLink::Verdict::ForeignReply && c.polled == 6);
+    // The expectation is spent: the next check takes any address.
+    EXPECT_FALSE(bench.link.Expect_from.has_value());
+  }
+}
+
 TEST(ReplyCheck, WithBothExpectationsTheAckIsServedAndTheLongOneWaits) {
   test::MemoryBench bench;
   MemoryLink& wire = bench.Open();

@@ -236,8 +236,9 @@ TEST_F(TermiosLinkTest, ALongWriteWaitsForRoomAndAStuckOneGivesUpAfterASecond) {
 
 TEST_F(TermiosLinkTest, RtsOnADeviceWithoutModemLinesIsIgnored) {
   EXPECT_NO_THROW(link_.SetRts(true));
-  EXPECT_NO_THROW(link_.SetRts(false));
   EXPECT_TRUE(link_.WriteByte(0x10));
+  EXPECT_NO_THROW(link_.DrainOutput());
+  EXPECT_NO_THROW(link_.SetRts(false));
   EXPECT_EQ(pty_.Receive(1), "\x10");
 }
 
@@ -293,6 +294,31 @@ TEST_F(TermiosLinkTest, OpenPutsTheDeviceIntoRawModeAtTheChosenRate) {
   EXPECT_EQ(t.c_cc[VTIME], 0);
 }
 
+TEST_F(TermiosLinkTest, AFrameTheDeviceCannotCarryStillOpensEveryTime) {
+  // A pseudo-terminal keeps 8 data bits and no parity whatever it is asked,
+  // as many USB adapters do for mark, space or 7 data bits. The system
+  // reports that only when nothing else changed, which is the case from the
+  // second opening with the same settings on.
+  link_.Close();
+  const LineSettings frames[] = {
+      {2400, Parity::Even, 8, 1},  {2400, Parity::Odd, 8, 1},  {2400, Parity::Mark, 8, 1},
+      {2400, Parity::Space, 8, 1}, {2400, Parity::Even, 7, 2}, {2400, Parity::None, 8, 1},
+  };
+  for (const LineSettings& frame : frames) {
+    for (int opening = 1; opening <= 10; ++opening) {
+      SCOPED_TRACE(QStringLiteral("parity %1, %2 data bits, opening %3")
+                       .arg(int(frame.parity))
+                       .arg(frame.dataBits)
+                       .arg(opening)
+                       .toStdString());
+      ASSERT_NO_THROW(link_.Open(pty_.SlaveName(), frame));
+      EXPECT_TRUE(link_.WriteByte(0x5B));
+      EXPECT_EQ(pty_.Receive(1), "\x5B");
+      link_.Close();
+    }
+  }
+}
+
 TEST_F(TermiosLinkTest, AnOpeningStartsWithNothingLeftOver) {
   // Bytes that reached the device while it was closed are no part of the
   // first reply after the opening.
@@ -320,6 +346,8 @@ TEST_F(TermiosLinkTest, TheDeviceIsHeldUntilClosed) {
         << e.Text().toStdString();
   }
   EXPECT_FALSE(factory.Probe(pty_.SlaveName()));
+  EXPECT_TRUE(factory.ProbeFailure().endsWith("(another program is using the device)"))
+      << factory.ProbeFailure().toStdString();
   // The failed attempts did not disturb the holder.
   pty_.Send("ok");
   std::this_thread::sleep_for(50ms);
@@ -328,12 +356,34 @@ TEST_F(TermiosLinkTest, TheDeviceIsHeldUntilClosed) {
   link_.Close();
   link_.Close();
   EXPECT_TRUE(factory.Probe(pty_.SlaveName()));
+  EXPECT_EQ(factory.ProbeFailure(), "");
   // Probing released the device again.
   const std::unique_ptr<SerialLink> created = factory.Create(pty_.SlaveName());
   ASSERT_NO_THROW(created->Open(pty_.SlaveName(), kPlainLine));
   EXPECT_TRUE(created->WriteText("hi"));
   EXPECT_EQ(pty_.Receive(2), "hi");
   EXPECT_FALSE(factory.Probe(QStringLiteral("/nonexistent/ttyTarvio0")));
+  EXPECT_EQ(factory.ProbeFailure(),
+            "Cannot open /nonexistent/ttyTarvio0: No such file or directory (the device does not "
+            "exist)");
+}
+
+TEST(OpenFailure, NamesTheSystemsCauseAndWhatToDo) {
+  const struct {
+    int error;
+    const char* line;
+  } cases[] = {
+      {ENOENT, "Cannot open /dev/ttyUSB0: No such file or directory (the device does not exist)"},
+      {EACCES,
+       "Cannot open /dev/ttyUSB0: Permission denied (the user must be in the group \"uucp\" that "
+       "owns the device, for example with: sudo usermod -aG uucp $USER, then log in again)"},
+      {EBUSY,
+       "Cannot open /dev/ttyUSB0: Device or resource busy (another program is using the device)"},
+      {EIO, "Cannot open /dev/ttyUSB0: Input/output error"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OpenFailure("/dev/ttyUSB0", c.error, "uucp"), c.line);
+  }
 }
 
 TEST_F(TermiosLinkTest, AFailedOpeningNamesTheStepAndLeavesNothingOpen) {
@@ -383,6 +433,7 @@ TEST_F(TermiosLinkTest, AHangupIsReportedOnceAndTheLinkStaysQuiet) {
   // Using the link after the hang-up neither fails loudly nor reports again.
   EXPECT_FALSE(link_.WriteByte(0x10));
   EXPECT_NO_THROW(link_.SetRts(true));
+  EXPECT_NO_THROW(link_.DrainOutput());
   EXPECT_NO_THROW(link_.Purge());
   EXPECT_EQ(link_.ReadAvailable(), QByteArray());
   Spin(50ms);

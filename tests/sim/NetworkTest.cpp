@@ -69,6 +69,7 @@ TEST(SimNetwork, RecordsFromTheFileAreSentAsDescribed) {
                    {"head": "02FD17", "data": "01 02"}]},
       {"kind": "meter", "address": 10, "id": "99999999", "manufacturer": "ZZZ", "version": 255,
        "medium": "0x16", "access": 200, "status": "0x04", "baud": 9600,
+       "parity": "None", "data_bits": 7, "latency_ms": 250,
        "records_hex": "0406 01000000 0F"}]})");
   ASSERT_EQ(network.devices.size(), 2u);
   const Device& counter = network.devices[0];
@@ -83,8 +84,16 @@ TEST(SimNetwork, RecordsFromTheFileAreSentAsDescribed) {
             "0F 7F 00 00 B8 99 00 00 00 00");
   EXPECT_EQ(counter.RspUd().mid(19, records.size()), records);
 
+  // Unless told otherwise a device is on 8E1 and answers after 30 ms.
+  EXPECT_EQ(counter.parity, Parity::Even);
+  EXPECT_EQ(counter.dataBits, 8);
+  EXPECT_EQ(counter.latencyMs, 30);
+
   const Device& meter = network.devices[1];
   EXPECT_EQ(meter.baud, 9600);
+  EXPECT_EQ(meter.parity, Parity::None);
+  EXPECT_EQ(meter.dataBits, 7);
+  EXPECT_EQ(meter.latencyMs, 250);
   EXPECT_EQ(HexOf(meter.RspUd().mid(4, 22)),
             "08 0A 72 99 99 99 99 5A 6B FF 16 C8 04 00 00 04 06 01 00 00 00 0F");
 }
@@ -135,6 +144,12 @@ TEST(SimNetwork, FaultsAreReportedWithDeviceAndMember) {
        "device 1: \"medium\" must be 0..255 or \"0x00\"..\"0xFF\", not \"7\""},
       {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "baud": 1234}]})",
        "device 1: \"baud\" is not a standard rate"},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "parity": "even"}]})",
+       "device 1: \"parity\" must be \"None\", \"Even\", \"Odd\", \"Mark\" or \"Space\", not \"even\""},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "data_bits": 9}]})",
+       "device 1: \"data_bits\" must be a whole number from 7 to 8"},
+      {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "latency_ms": -1}]})",
+       "device 1: \"latency_ms\" must be a whole number from 0 to 10000"},
       {R"({"devices": [{"kind": "counter", "address": 1, "id": "12345678", "total": -1}]})",
        "device 1: \"total\" must be a whole number from 0 to 4294967295"},
       {R"({"devices": [{"kind": "meter", "address": 1, "id": "12345678", "manufacturer": "ABC",

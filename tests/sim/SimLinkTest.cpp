@@ -22,23 +22,35 @@ TEST(SimLineTiming, CharacterTimeIsElevenBitsRoundedToNanoseconds) {
   EXPECT_EQ(Bus::CharNs(38400), 286458);
 }
 
-// The answer starts one character time of turnaround after the frame's last
-// byte, so its first byte is complete two character times after that byte.
-TEST(SimLineTiming, AnswerBytesArriveOneCharacterApartAfterTheTurnaround) {
-  Bus bus(DefaultNetwork().devices);
-  bus.SetLine(LineSettings{2400, Parity::Even, 8, 1});
+// The answer starts the device's latency after the frame's last byte, but
+// never within one character time (11 bit times) of it; each byte is
+// complete one character time after the previous one.
+TEST(SimLineTiming, AnswerBytesFollowTheLatencyOneCharacterApart) {
   const qint64 c = 4583333;
-  const QByteArray request = Hex("10 5B 05 60 16");
-  for (int k = 0; k < 5; ++k) bus.MasterByte(quint8(request[k]), (k + 1) * c);
+  const qint64 ms = 1000000;
+  const struct {
+    int latencyMs;
+    qint64 startNs;  // after the request's last byte at 5 characters
+  } cases[] = {{0, 6 * c}, {4, 6 * c}, {30, 5 * c + 30 * ms}, {kDefaultLatencyMs, 5 * c + 30 * ms}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.latencyMs);
+    std::vector<Device> devices = DefaultNetwork().devices;
+    for (Device& d : devices) d.latencyMs = k.latencyMs;
+    Bus bus(devices);
+    bus.SetLine(LineSettings{2400, Parity::Even, 8, 1});
+    const QByteArray request = Hex("10 5B 05 60 16");
+    for (int i = 0; i < 5; ++i) bus.MasterByte(quint8(request[i]), (i + 1) * c);
 
-  ASSERT_EQ(bus.NextArrivalNs(), 7 * c);  // 32083331 ns
-  EXPECT_EQ(bus.TakeArrived(7 * c - 1).size(), 0);
-  EXPECT_EQ(HexOf(bus.TakeArrived(7 * c)), "68");
-  EXPECT_EQ(bus.TakeArrived(32 * c).size(), 25);  // bytes 2..26
-  EXPECT_EQ(bus.NextArrivalNs(), 33 * c);         // the 27th, at 151249989 ns
-  EXPECT_EQ(bus.TakeArrived(33 * c - 1).size(), 0);
-  EXPECT_EQ(HexOf(bus.TakeArrived(33 * c)), "16");
-  EXPECT_FALSE(bus.NextArrivalNs());
+    const qint64 first = k.startNs + c;
+    ASSERT_EQ(bus.NextArrivalNs(), first);
+    EXPECT_EQ(bus.TakeArrived(first - 1).size(), 0);
+    EXPECT_EQ(HexOf(bus.TakeArrived(first)), "68");
+    EXPECT_EQ(bus.TakeArrived(first + 25 * c).size(), 25);  // bytes 2..26
+    EXPECT_EQ(bus.NextArrivalNs(), first + 26 * c);
+    EXPECT_EQ(bus.TakeArrived(first + 26 * c - 1).size(), 0);
+    EXPECT_EQ(HexOf(bus.TakeArrived(first + 26 * c)), "16");
+    EXPECT_FALSE(bus.NextArrivalNs());
+  }
 }
 
 class SimLinkFixture : public ::testing::Test {
@@ -54,12 +66,13 @@ class SimLinkFixture : public ::testing::Test {
 TEST_F(SimLinkFixture, ARequestWrittenAtOnceIsAnsweredAtLineSpeed) {
   OpenAt(2400);
   Write("10 5B 05 60 16");
-  // first answer byte at 7 characters = 32.08 ms, the 27th at 33 = 151.25 ms
-  clock.Pause(32);
+  // The request is out at 5 characters (22.92 ms), the answer starts 30 ms
+  // later: its first byte is complete at 57.50 ms, the 27th at 176.67 ms.
+  clock.Pause(57);
   EXPECT_EQ(link.ReadAvailable().size(), 0);
   clock.Pause(1);
   EXPECT_EQ(HexOf(link.ReadAvailable()), "68");
-  clock.Pause(118);  // 151 ms
+  clock.Pause(118);  // 176 ms
   EXPECT_EQ(link.ReadAvailable().size(), 25);
   clock.Pause(1);
   EXPECT_EQ(HexOf(link.ReadAvailable()), "16");
@@ -74,9 +87,9 @@ TEST_F(SimLinkFixture, BytesWrittenWithPausesArriveOneCharacterAfterTheirWrite) 
     ASSERT_TRUE(link.WriteByte(quint8(b)));
     clock.Pause(10);
   }
-  // last byte written at 40 ms, done at 40 + 4.58; first answer byte 2
-  // characters later, at 53.75 ms
-  clock.Pause(3);  // 53 ms
+  // last byte written at 40 ms, done at 40 + 4.58; the answer starts 30 ms
+  // later, its first byte is complete at 79.17 ms
+  clock.Pause(29);  // 79 ms
   EXPECT_EQ(link.ReadAvailable().size(), 0);
   clock.Pause(1);
   EXPECT_EQ(link.ReadAvailable().size(), 1);
@@ -96,6 +109,16 @@ TEST_F(SimLinkFixture, AtThreeHundredBaudALongAnswerOutlastsTwelveHundredMillise
   EXPECT_EQ(HexOf(link.ReadAvailable()), "16");
 }
 
+TEST_F(SimLinkFixture, DrainOutputReturnsOnceTheLastWrittenByteHasLeft) {
+  OpenAt(2400);
+  const qint64 start = clock.MonoNs();
+  Write("10 5B 05 60 16");  // on the line until 5 characters = 22.9 ms
+  link.DrainOutput();
+  EXPECT_EQ(clock.MonoNs() - start, 23 * kMs);
+  link.DrainOutput();  // nothing left to wait for
+  EXPECT_EQ(clock.MonoNs() - start, 23 * kMs);
+}
+
 TEST_F(SimLinkFixture, PurgeDropsWhatHasArrivedButNotWhatIsStillOnTheLine) {
   OpenAt(2400);
   Write("10 5B 05 60 16");
@@ -103,11 +126,11 @@ TEST_F(SimLinkFixture, PurgeDropsWhatHasArrivedButNotWhatIsStillOnTheLine) {
   Bus reference(DefaultNetwork().devices);
   const QByteArray whole = test::Exchange(reference, Hex("10 5B 05 60 16"), t);
 
-  clock.Pause(100);  // bytes 1..15 have arrived (the 15th at 21 characters = 96.25 ms)
+  clock.Pause(100);  // bytes 1..10 have arrived (the 10th at 98.75 ms)
   link.Purge();
   EXPECT_EQ(link.ReadAvailable().size(), 0);
   clock.Pause(100);
-  EXPECT_EQ(HexOf(link.ReadAvailable()), HexOf(whole.mid(15)));
+  EXPECT_EQ(HexOf(link.ReadAvailable()), HexOf(whole.mid(10)));
 }
 
 TEST_F(SimLinkFixture, ReadIntoTakesPartOfTheQueue) {
@@ -137,11 +160,11 @@ TEST_F(SimLinkFixture, RxCharIsRaisedFromTheEventLoopOnlyAndPerArrival) {
   // Again, now with the event loop running: one event per byte, never before
   // the byte, and none once the answer is complete.
   events.clear();
-  Write("10 5B 05 60 16");  // at 201 ms: first answer byte at 233.08 ms
+  Write("10 5B 05 60 16");  // at 201 ms: first answer byte at 258.50 ms
   clock.Advance(1000);
   ASSERT_EQ(events.size(), 27u);
-  EXPECT_EQ(events.front(), (std::pair<qint64, int>{234, 1}));
-  EXPECT_EQ(events.back(), (std::pair<qint64, int>{353, 27}));  // due at 352.25
+  EXPECT_EQ(events.front(), (std::pair<qint64, int>{259, 1}));
+  EXPECT_EQ(events.back(), (std::pair<qint64, int>{378, 27}));  // due at 377.67
   for (size_t i = 1; i < events.size(); ++i) EXPECT_EQ(events[i].second, int(i) + 1);
 }
 

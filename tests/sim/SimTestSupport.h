@@ -24,8 +24,12 @@ inline QByteArray Exchange(Bus& bus, const QByteArray& frame, qint64& nowNs) {
     nowNs += bus.CharNs();
     bus.MasterByte(quint8(b), nowNs);
   }
-  nowNs += 300 * bus.CharNs();  // longer than the longest long frame
-  return bus.TakeArrived(nowNs);
+  QByteArray answer;
+  while (const auto next = bus.NextArrivalNs()) {  // until the line is quiet
+    nowNs = *next;
+    answer.append(bus.TakeArrived(nowNs));
+  }
+  return answer;
 }
 
 }  // namespace tarvio::sim::test

@@ -44,8 +44,9 @@ struct SimBench {
 
   // Opens "SIM" and forgets what the opening said, so that the memo and the
   // status panels show the job alone.
-  void Open(const QString& baud = "2400") {
-    station.port.TogglePort("SIM", baud, "Even", "8", "1");
+  void Open(const QString& baud = "2400", const QString& parity = "Even",
+            const QString& dataBits = "8") {
+    station.port.TogglePort("SIM", baud, parity, dataBits, "1");
     feedback.memos.clear();
     feedback.status.clear();
   }

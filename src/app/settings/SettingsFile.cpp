@@ -47,8 +47,12 @@ Settings ReadSettings(const IniFile& ini) {
 
 void WriteSettings(IniFile& ini, const Settings& settings, bool writePort) {
   Settings values = settings;
+  // Without the port, the stored port keys stay as they are; a key the file
+  // lacks gets the value a start reads for it, so that a new file still has
+  // its sections in their order.
+  if (!writePort) values.comPort = Settings().comPort;
   ForEachKey(values, [&ini, writePort](const SettingKey& key) {
-    if (!writePort && key.section == kComPort) return;
+    if (!writePort && key.section == kComPort && ini.HasKey(key.section, key.key)) return;
     if (auto* text = std::get_if<QString*>(&key.value)) {
       ini.WriteString(key.section, key.key, **text);
     } else if (auto* number = std::get_if<int*>(&key.value)) {

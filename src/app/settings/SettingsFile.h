@@ -26,7 +26,8 @@ Settings ReadSettings(const IniFile& ini);
 
 // Every key in file order, each in place when the file has it, otherwise at
 // the end of its section (a new file gets its sections in the order of their
-// first key). Without `writePort` the "Com port" keys are left as they are.
+// first key). Without `writePort` the stored "Com port" keys are left as they
+// are, and the ones the file lacks get a first start's values.
 void WriteSettings(IniFile& ini, const Settings& settings, bool writePort = true);
 
 // Reads the settings file at `path`; empty when it cannot be read.

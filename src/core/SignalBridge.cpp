@@ -1,4 +1,4 @@
-#include "app/SignalBridge.h"
+#include "core/SignalBridge.h"
 
 #include <QSocketNotifier>
 
@@ -7,15 +7,15 @@
 #include <cerrno>
 #include <csignal>
 
-namespace tarvio::app {
+namespace tarvio {
 
 namespace {
 
 int g_pipe[2] = {-1, -1};
 
-void OnSignal(int) {
+void OnSignal(int signal) {
   const int saved = errno;
-  const char byte = 1;
+  const char byte = char(signal);
   // A full pipe already holds a request to end; losing this one is harmless.
   [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
   errno = saved;
@@ -34,7 +34,7 @@ void SignalBridge::Install() {
   ::sigaction(SIGINT, &action, nullptr);
 }
 
-SignalBridge::SignalBridge(std::function<void()> onSignal, QObject* parent)
+SignalBridge::SignalBridge(std::function<void(int signal)> onSignal, QObject* parent)
     : QObject(parent), onSignal_(std::move(onSignal)) {
   Install();
   notifier_ = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
@@ -53,9 +53,9 @@ void SignalBridge::Drain() {
   ssize_t count = 0;
   while ((count = ::read(g_pipe[0], bytes, sizeof bytes)) > 0) {
     for (ssize_t i = 0; i < count; ++i) {
-      if (onSignal_) onSignal_();
+      if (onSignal_) onSignal_(bytes[i]);
     }
   }
 }
 
-}  // namespace tarvio::app
+}  // namespace tarvio

@@ -6,10 +6,11 @@
 
 class QSocketNotifier;
 
-namespace tarvio::app {
+namespace tarvio {
 
 // Turns SIGTERM and SIGINT into a call on the thread of the event loop: the
-// handler only writes a byte into a pipe, which a socket notifier watches.
+// handler only writes the signal's number into a pipe, which a socket
+// notifier watches.
 // Install() may run before the application object exists; a signal that
 // comes before a bridge listens waits in the pipe and is delivered then. The
 // bridge's end gives the two signals their default action back.
@@ -17,15 +18,15 @@ class SignalBridge : public QObject {
  public:
   static void Install();
 
-  // Calls `onSignal` once for each signal received.
-  explicit SignalBridge(std::function<void()> onSignal, QObject* parent = nullptr);
+  // Calls `onSignal` once for each signal received, with its number.
+  explicit SignalBridge(std::function<void(int signal)> onSignal, QObject* parent = nullptr);
   ~SignalBridge() override;
 
  private:
   void Drain();
 
-  std::function<void()> onSignal_;
+  std::function<void(int signal)> onSignal_;
   QSocketNotifier* notifier_;
 };
 
-}  // namespace tarvio::app
+}  // namespace tarvio
