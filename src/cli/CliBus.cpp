@@ -7,10 +7,6 @@
 namespace tarvio::cli {
 namespace {
 
-JobRows ScanRows(const Station& station) {
-  return {DeviceRows(station.tables), true};
-}
-
 // The rows the reading reached, each with what happened to its device.
 JobRows ReadRows(const Station& station) {
   JobRows out;
@@ -56,7 +52,7 @@ int Scan(const QStringList& args, const Options& global, Io& io) {
         station.controls.UD_count = *to;
         station.controls.Edit_count = QString::number(*to);
       },
-      [](Station& station) { station.search.Butt_searchClick(); }, ScanRows);
+      [](Station& station) { station.search.Butt_searchClick(); }, DeviceTableRows);
 }
 
 int Read(const QStringList& args, const Options& global, Io& io) {

@@ -102,20 +102,25 @@ int ReadFull(const QStringList& args, const Options& global, Io& io) {
     if (addresses.isEmpty()) return 0;
   }
 
-  // The job streams a line per meter; the device table that the shared runner
-  // prints at the end is not part of this output.
+  // The job streams a line per meter; the (empty) rows that the shared runner
+  // prints at the end are not part of this output.
   QString unused;
   QTextStream discard(&unused);
   Io runnerIo{io.in, discard, io.err};
+  bool allAnswered = true;
   return RunBusJob(
       options, ExportOptions{}, runnerIo,
       [&](Station& station) {
-        station.fullRead.OnReading = [&io](const FullReading& reading) {
+        station.fullRead.OnReading = [&](const FullReading& reading) {
+          allAnswered = allAnswered && reading.status == "ok";
           Print(io.out, ReadingJson(reading));
           io.out.flush();
         };
       },
-      [&](Station& station) { station.fullRead.Start(addresses, maxFrames); });
+      [&](Station& station) { station.fullRead.Start(addresses, maxFrames); },
+      [&](const Station&) {
+        return JobRows{{}, allAnswered};
+      });
 }
 
 }  // namespace tarvio::cli

@@ -111,7 +111,8 @@ int Program(const QStringList& args, const Options& global, Io& io) {
           station.port.TogglePort(options.port, options.baud, options.parity, "8", "1");
           throw Error(QStringLiteral("program %1 was not started").arg(step->name));
         }
-      });
+      },
+      DeviceTableRows);
 }
 
 }  // namespace

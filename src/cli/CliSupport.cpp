@@ -160,6 +160,10 @@ ReplayStation::ReplayStation(const QByteArray& received, const QDateTime& now)
   station.Comm1.Open(std::move(link), "received bytes");
 }
 
+JobRows DeviceTableRows(const Station& station) {
+  return {DeviceRows(station.tables), true};
+}
+
 int RunBusJob(const Options& options, const ExportOptions& exportOptions, Io& io,
               const std::function<void(Station&)>& prepare,
               const std::function<void(Station&)>& start,

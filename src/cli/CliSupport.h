@@ -105,6 +105,10 @@ struct JobRows {
   bool allAnswered = true;
 };
 
+// The whole device table, as a search or a programming job leaves it; the job
+// itself reports no device as failed.
+JobRows DeviceTableRows(const Station& station);
+
 // Runs a bus job of the window on the real clock: opens the port, lets
 // `prepare` fill the station and `start` begin the job, serves the event loop
 // until no bus job runs, and closes the port; then exports the device table

@@ -107,10 +107,11 @@ bool Win32Link::WriteText(const QByteArray& text) {
 }
 
 void Win32Link::SetRts(bool on) {
-  AsSerialError([&] {
-    if (!on) comm_.Drain();
-    comm_.SetRts(on);
-  });
+  AsSerialError([&] { comm_.SetRts(on); });
+}
+
+void Win32Link::DrainOutput() {
+  AsSerialError([&] { comm_.Drain(); });
 }
 
 QByteArray Win32Link::ReadAvailable() {

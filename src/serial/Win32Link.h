@@ -33,6 +33,7 @@ class Win32Link final : public SerialLink {
   // Dropping RTS first waits until the output has left, so that the last
   // bytes of a telegram still go out while RTS is raised.
   void SetRts(bool on) override;
+  void DrainOutput() override;
   QByteArray ReadAvailable() override;
   int ReadInto(char* buffer, int count) override;
   void Purge() override;

@@ -99,7 +99,8 @@ void Bus::EndCommandBy(qint64 nowNs) {
   if (answer.isEmpty()) return;
   // The meters drop what they held of the command's text.
   parsers_.clear();
-  Put(answer, *endNs + qint64(kDefaultLatencyMs) * 1000000, kConcentratorParity, 8);
+  // It answers one character time after the command's end.
+  Put(answer, *endNs + CharNs(), kConcentratorParity, 8);
   if (OnCommand) OnCommand(command, answer);
 }
 

@@ -73,8 +73,8 @@ class Bus {
   // The concentrator on this segment, if there is one. It hears the master's
   // bytes in the frame of kConcentratorParity and 8 data bits, and a command
   // of its ends when the line has been quiet for kCommandQuietChars character
-  // times after the last byte; it answers as an M-Bus device does, its
-  // latency later. The M-Bus devices forget what they held of a frame when
+  // times after the last byte, and it starts to answer one character time
+  // after that. The M-Bus devices forget what they held of a frame when
   // the concentrator took the bytes as its command (printable text can start
   // a frame but never end one), and the concentrator does not answer M-Bus
   // frames.

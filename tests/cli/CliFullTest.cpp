@@ -79,7 +79,8 @@ TEST(CliFull, DecodeFullPrintsEveryRecordOrTheVerdictOfTheReplyCheck) {
 TEST(CliFull, ReadFullStreamsALinePerMeterWithEveryTelegram) {
   const Result r = RunCli({"--port", "SIM", "--network", kNetwork, "--baud", "9600", "--delay",
                            "200", "read", "--full", "--addresses", "3,4,9"});
-  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  // Nothing answers at 9: every meter is printed, and the exit says one failed.
+  ASSERT_EQ(r.code, 1) << r.err.toStdString();
   const QList<QJsonObject> lines = JsonLines(r.out);
   ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
   EXPECT_EQ(lines[0]["address"].toInt(), 3);

@@ -133,15 +133,16 @@ TEST_F(CounterProgramming, LockedCounterKeepsSilentUntilTheRightUnlockValue) {
 
 TEST_F(CounterProgramming, AfterTheBaudSwitchTheCounterAnswersAtTheNewRateOnly) {
   bus.SetLine({2400, Parity::Even, 8, 1});
-  // The acknowledgement comes at the old rate: two characters after the
-  // frame's last byte.
+  // The acknowledgement comes at the old rate: one character at 2400 Bd
+  // after the counter's response latency.
   const QByteArray toNineThousand = SndUd(7, 0xBD, "");
   for (char b : toNineThousand) {
     now += bus.CharNs();
     bus.MasterByte(quint8(b), now);
   }
-  EXPECT_EQ(bus.NextArrivalNs(), now + 2 * Bus::CharNs(2400));
-  EXPECT_EQ(HexOf(bus.TakeArrived(now + 2 * Bus::CharNs(2400))), "E5");
+  const qint64 ack = now + qint64(kDefaultLatencyMs) * 1000000 + Bus::CharNs(2400);
+  EXPECT_EQ(bus.NextArrivalNs(), ack);
+  EXPECT_EQ(HexOf(bus.TakeArrived(ack)), "E5");
   EXPECT_EQ(Counter7().baud, 9600);
 
   const QByteArray read7 = Hex("10 5B 07 62 16");
