@@ -17,11 +17,11 @@
 namespace tarvio::sim {
 namespace {
 
-const QSet<QString> kMembers = {
-    "kind",      "name",       "address",     "id",       "manufacturer", "version",
-    "medium",    "access",     "status",      "baud",     "energy_kwh",   "volume_l",
-    "total",     "total_vif",  "records",     "records_hex", "telegram_bytes", "parity",
-    "data_bits", "latency_ms"};
+const QSet<QString> kMembers = {"kind",           "name",      "address",    "id",
+                                "manufacturer",   "version",   "medium",     "access",
+                                "status",         "baud",      "energy_kwh", "volume_l",
+                                "total",          "total_vif", "records",    "records_hex",
+                                "telegram_bytes", "parity",    "data_bits",  "latency_ms"};
 // The registers of our counters beyond the total.
 const QStringList kCounterMembers = {
     "tariffs",          "tariff_start_hours", "tariff_duration_hours", "battery_main_v",
@@ -92,10 +92,9 @@ class DeviceReader {
       }
     }
     if (object_.contains("records_hex")) {
-      for (const QString& other :
-           QStringList{"energy_kwh", "volume_l", "total", "total_vif", "records",
-                       "telegram_bytes"} +
-               kCounterMembers) {
+      for (const QString& other : QStringList{"energy_kwh", "volume_l", "total", "total_vif",
+                                              "records", "telegram_bytes"} +
+                                      kCounterMembers) {
         if (object_.contains(other)) {
           Fail("records_hex", QStringLiteral("cannot be combined with \"%1\"").arg(other));
         }
@@ -105,8 +104,8 @@ class DeviceReader {
       if (counter) device.counter = Counter();
       device.records = Records(counter);
     }
-    device.telegramBytes = int(Integer("telegram_bytes", 2, kMaxTelegramRecordBytes, false,
-                                       kMaxTelegramRecordBytes));
+    device.telegramBytes =
+        int(Integer("telegram_bytes", 2, kMaxTelegramRecordBytes, false, kMaxTelegramRecordBytes));
     if (counter) device.moreInputs = MoreInputs(device.Inputs());
     // ID, manufacturer, version, medium, access, status and signature take
     // 12 of the 252 bytes that a long frame carries after CI. Records sent as
