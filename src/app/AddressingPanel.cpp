@@ -39,22 +39,13 @@ AddressingPanel::AddressingPanel(TForm1& window) : QObject(&window), window_(win
   connect(ui.Edit_from, &QLineEdit::textChanged, this, fromChanged);
   primaryChanged();
   fromChanged();
-
-  PanelStatusBar* status = ui.StatusBar1;
-  automatic.onRow = [status](int row, int rows) {
-    status->SetPanelText(kPanelConcentrator,
-                         QStringLiteral("Automatic addressing: row %1 of %2").arg(row).arg(rows),
-                         true);
-  };
 }
 
 void AddressingPanel::BitBtn25Click() {
-  PanelStatusBar& status = *window_.ui().StatusBar1;
-  const QString concentratorLine = status.PanelText(kPanelConcentrator);
+  // The run blocks input; the status bar's progress says which row it is at.
   QApplication::setOverrideCursor(Qt::WaitCursor);
   window_.Guard([this] { window_.station().autoAddressing.BitBtn25Click(); });
   QApplication::restoreOverrideCursor();
-  status.SetPanelText(kPanelConcentrator, concentratorLine);
 }
 
 }  // namespace tarvio::app

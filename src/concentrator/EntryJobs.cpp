@@ -111,6 +111,7 @@ void EntryJobs::Timer_autoTimer() {
     return;
   }
   const int row = Entry_job_row;
+  feedback_.SetProgress(kPanelConcentrator, row, grid.RowCount() - 1);
   const QString address = grid.Cell(kEntAddress, row);
   const QString error = "Error in device address at row " + QString::number(row);
   if (address.isEmpty()) {
@@ -195,6 +196,7 @@ void EntryJobs::Finish() {
   All_step = StepAfter(Entry_job);
   Entry_job = Job::None;
   feedback_.SetStatus(kPanelConcentrator, "");
+  feedback_.SetProgress(kPanelConcentrator, 0, 0);
 }
 
 void EntryJobs::BitBtn41Click() {
@@ -227,6 +229,7 @@ void EntryJobs::AbortBusJob() {
   Entry_job = Job::None;
   All_step = 0;
   feedback_.SetStatus(kPanelConcentrator, "");
+  feedback_.SetProgress(kPanelConcentrator, 0, 0);
 }
 
 }  // namespace tarvio

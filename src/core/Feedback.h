@@ -57,4 +57,18 @@ class Feedback {
   }
 };
 
+// Hides a job's progress when its run ends, however it ends (a blocking run
+// that an error cuts short included).
+class ProgressScope {
+ public:
+  ProgressScope(Feedback& feedback, int panel) : feedback_(feedback), panel_(panel) {}
+  ~ProgressScope() { feedback_.SetProgress(panel_, 0, 0); }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+
+ private:
+  Feedback& feedback_;
+  int panel_;
+};
+
 }  // namespace tarvio

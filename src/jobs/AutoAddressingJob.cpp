@@ -107,6 +107,7 @@ bool AutoAddressingJob::BitBtn25Click() {
   }
   if (!busJobs_.MayStart(*this)) return false;
   const Holding running(running_);
+  const ProgressScope progress(feedback_, kPanelBus);
   aborted_ = false;
   const ViewOnlyScope viewOnly(job_);
 
@@ -119,7 +120,7 @@ bool AutoAddressingJob::BitBtn25Click() {
 
   const int rows = devices.RowCount() - 1;
   for (int i = 1; i <= rows; ++i) {
-    if (onRow) onRow(i, rows);
+    feedback_.SetProgress(kPanelBus, i, rows);
     const QString id = devices.Cell(kColId, i);
     // An ID of other characters is as wrong as one of another length: the
     // selection telegram cannot carry it.

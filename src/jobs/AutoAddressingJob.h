@@ -36,9 +36,6 @@ class AutoAddressingJob : public BusJob {
   // "starting from  No.": the first address handed out, 1..250.
   int UD_from = 1;
 
-  // Told before each row which row of how many the run is at.
-  std::function<void(int row, int rows)> onRow;
-
   QString BusJobName() const override { return QStringLiteral("the automatic addressing"); }
   bool BusJobRunning() const override { return running_; }
   // Ends the run after the telegram under way.

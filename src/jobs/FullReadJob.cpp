@@ -78,6 +78,7 @@ QString FullReadJob::BusJobName() const {
 
 void FullReadJob::AbortBusJob() {
   timer_.Stop();
+  feedback_.SetProgress(kPanelBus, 0, 0);
 }
 
 void FullReadJob::Tick() {
@@ -95,6 +96,7 @@ void FullReadJob::Tick() {
 void FullReadJob::SendNke() {
   reading_ = FullReading{};
   reading_.address = addresses_[next_];
+  feedback_.SetProgress(kPanelBus, int(next_) + 1, int(addresses_.size()));
   retried_ = false;
   comm_.Purge();
   link_.SendTelegram(SndNkeTelegram(quint8(reading_.address)));
@@ -169,6 +171,7 @@ void FullReadJob::Finish(const QString& status, const QString& problem) {
     SendNke();
   } else {
     timer_.Stop();
+    feedback_.SetProgress(kPanelBus, 0, 0);
   }
 }
 

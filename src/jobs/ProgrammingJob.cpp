@@ -127,6 +127,7 @@ void ProgrammingJob::Start(Step step) {
 void ProgrammingJob::Stop() {
   timer_.Stop();
   job_.Store_values = false;
+  feedback_.SetProgress(kPanelBus, 0, 0);
 }
 
 void ProgrammingJob::Butt_set_mediumClick() {
@@ -272,6 +273,7 @@ void ProgrammingJob::SendTick() {
     ++job_.Read_row;
   }
   if (job_.Job_row >= devices.RowCount()) return Stop();
+  feedback_.SetProgress(kPanelBus, job_.Job_row, devices.RowCount() - 1);
 
   const QString cell = devices.Cell(kColAddress, job_.Job_row);
   const QString row = QString::number(job_.Job_row);

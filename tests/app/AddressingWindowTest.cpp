@@ -6,6 +6,7 @@
 #include "sim/PortRouter.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -123,7 +124,6 @@ TEST_F(AddressingWindowTest, AutomaticAddressingKeepsTheWindowAliveButTakesNoCli
   tables.Grid_devices.SetCell(kColId, 1, "31000201");
   tables.Grid_devices.SetCell(kColId, 2, "31000202");
   ui().Edit_from->setText("40");
-  ui().StatusBar1->SetPanelText(kPanelConcentrator, "last concentrator line");
 
   // Half-way through the first row's selection: the event loop runs, the
   // status bar says where the run is, and a click on "Search m-bus net"
@@ -131,16 +131,18 @@ TEST_F(AddressingWindowTest, AutomaticAddressingKeepsTheWindowAliveButTakesNoCli
   QString progress;
   bool cursorBusy = false;
   QTimer::singleShot(150, [&] {
-    progress = ui().StatusBar1->PanelText(kPanelConcentrator);
+    if (const QProgressBar* bar = window->feedback().ProgressBar(kPanelBus)) {
+      if (!bar->isHidden()) progress = bar->text();
+    }
     cursorBusy = QApplication::overrideCursor() != nullptr;
     Click(ui().Butt_search);
   });
   Click(ui().BitBtn25);
 
-  EXPECT_EQ(progress, "Automatic addressing: row 1 of 2");
+  EXPECT_EQ(progress, "1 / 2");
   EXPECT_TRUE(cursorBusy);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(ui().StatusBar1->PanelText(kPanelConcentrator), "last concentrator line");
+  EXPECT_TRUE(window->feedback().ProgressBar(kPanelBus)->isHidden());
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
   EXPECT_FALSE(station().Timer_UART->IsRunning());
   // Not even refused: the click never reached the button.

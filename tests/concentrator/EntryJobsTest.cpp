@@ -228,3 +228,46 @@ TEST(EntryJobs, ShareTheBusWithTheOtherJobsOneAtATime) {
 
 }  // namespace
 }  // namespace tarvio
+
+namespace tarvio {
+namespace {
+
+// The long jobs tell how far they are, on their own panel, and hide it when
+// they end: programming, the full reading and a concentrator job, each over
+// two rows.
+TEST(Progress, EveryLongJobShowsHowFarItIsAndHidesItAtTheEnd) {
+  test::KvxSimBench bench;
+  bench.OpenTab();
+  std::vector<std::tuple<int, int, int>> seen;
+  bench.feedback.echoProgress = [&](int panel, int done, int total) {
+    seen.emplace_back(panel, done, total);
+  };
+  const auto expect = [&](int panel) {
+    EXPECT_EQ(seen, (std::vector<std::tuple<int, int, int>>{
+                        {panel, 1, 2}, {panel, 2, 2}, {panel, 0, 0}}));
+    seen.clear();
+  };
+
+  StringGrid& devices = bench.tables.Grid_devices;
+  devices.SetRowCount(3);
+  devices.SetCell(kColAddress, 1, "7");
+  devices.SetCell(kColAddress, 2, "8");
+  bench.tables.BitBtn1Click();
+  bench.controls.Check_type = true;
+  bench.station.program.Combo_mbus_pulseChange("20ms");
+  bench.station.program.Butt_pulseClick();
+  ASSERT_TRUE(bench.Run());
+  expect(kPanelBus);
+
+  ASSERT_TRUE(bench.station.fullRead.Start({1, 2}, 8));
+  ASSERT_TRUE(bench.Run());
+  expect(kPanelBus);
+
+  bench.Entries({{"31000101", "1"}, {"31000102", "2"}});
+  bench.kvx.jobs.BitBtn34Click();
+  ASSERT_TRUE(bench.Run());
+  expect(kPanelConcentrator);
+}
+
+}  // namespace
+}  // namespace tarvio

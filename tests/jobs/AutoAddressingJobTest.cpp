@@ -56,7 +56,7 @@ TEST(AutoAddressing, StandardDevicesTakeConsecutiveAddressesFromTheStartNumber) 
   bench.Open();
   List(bench, {"42000299", "31000201", "31000202", ""});
   std::vector<std::pair<int, int>> rows;
-  bench.station.autoAddressing.onRow = [&](int row, int of) { rows.emplace_back(row, of); };
+  bench.feedback.echoProgress = [&](int, int row, int of) { rows.emplace_back(row, of); };
 
   ASSERT_TRUE(AutoAddress(bench, 20, false));
   EXPECT_EQ(bench.Memo(),
@@ -69,7 +69,7 @@ TEST(AutoAddressing, StandardDevicesTakeConsecutiveAddressesFromTheStartNumber) 
   // Each device answered at once: one delay for its selection, one for its
   // address.
   EXPECT_EQ(bench.clock.PausedMs(), 6 * kDelay);
-  EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+  EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}, {0, 0}}));
   EXPECT_FALSE(bench.station.autoAddressing.BusJobRunning());
   // Each address change is logged; the taken addresses of "Set" stay as
   // they were.
@@ -252,7 +252,8 @@ TEST(AutoAddressing, TheRunHoldsTheBusAndNothingElseStartsInsideIt) {
   EXPECT_EQ(bench.feedback.messages, QStringList{"You are not connected to any serial port!"});
 
   bench.Open();
-  bench.station.autoAddressing.onRow = [&](int, int) {
+  bench.feedback.echoProgress = [&](int, int, int rows) {
+    if (rows == 0) return;
     bench.station.search.Butt_searchClick();
     bench.controls.Edit_ID = "31000202";
     bench.station.secondary.BitBtn17Click();
@@ -267,7 +268,7 @@ TEST(AutoAddressing, TheRunHoldsTheBusAndNothingElseStartsInsideIt) {
             "started.");
 
   // And it does not start while another job holds the bus.
-  bench.station.autoAddressing.onRow = nullptr;
+  bench.feedback.echoProgress = nullptr;
   bench.Memo().clear();
   bench.SetRange(1, 3);
   bench.station.search.Butt_searchClick();
