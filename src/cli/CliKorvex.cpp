@@ -1,9 +1,6 @@
+#include "cli/CliSession.h"
 #include "cli/Commands.h"
 #include "concentrator/Concentrator.h"
-#include "core/SystemClock.h"
-#include "serial/TermiosLink.h"
-#include "sim/Network.h"
-#include "sim/PortRouter.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -13,16 +10,6 @@
 
 namespace tarvio::cli {
 namespace {
-
-// The command line's feedback for the concentrator: the log window's lines,
-// messages and questions go to stderr as they happen.
-class KorvexFeedback : public RecordingFeedback {
- public:
-  void AddLine(Memo memo, const QString& line) override {
-    Lines(memo).append(line);
-    if (memo == Memo::LogKvx && echo) echo(line);
-  }
-};
 
 // Runs one button of the concentrator's tab on the real clock with its tab
 // shown: `prepare` fills the tab before the port opens (false: nothing to
@@ -34,26 +21,17 @@ class KorvexFeedback : public RecordingFeedback {
 int RunKorvex(const Options& options, int waitMs, bool yes, Io& io,
               const std::function<bool(Concentrator&)>& prepare,
               const std::function<bool(Concentrator&)>& press) {
-  sim::Network network =
-      options.network.isEmpty() ? sim::DefaultNetwork() : sim::LoadNetwork(options.network);
-  SystemClock clock;
-  KorvexFeedback feedback;
-  feedback.echo = [&io](const QString& line) { io.err << line << Qt::endl; };
-  feedback.answers.assign(1, yes);
-  SystemFormats formats;
-  SystemPlatform platform;
-  TermiosLinkFactory devices;
-  sim::PortRouter router(devices, std::move(network), clock, clock);
-  Station station({clock, clock, feedback, formats, platform, router});
-  station.SetResponseDelay(options.delay);
+  // The log window's lines go to stderr as they happen.
+  BusSession session(options, io, Memo::LogKvx);
+  session.feedback.answers.assign(1, yes);
+  Station& station = session.station;
   Concentrator kvx(station);
   kvx.console.Page_shown = true;
   QJsonArray lines;
   kvx.console.onLine = [&lines](const QString& line) { lines.append(line); };
   if (!prepare(kvx)) return 1;
 
-  station.port.TogglePort(options.port, options.baud, options.parity, "8", "1");
-  if (!station.port.Port_open) return 1;
+  if (!session.Open()) return 1;
   const bool pressed = press(kvx);
   if (pressed) {
     // The job's ticks, then the answers to its last command.
@@ -72,7 +50,7 @@ int RunKorvex(const Options& options, int waitMs, bool yes, Io& io,
     loop.exec();
   }
   const bool hungUp = !station.port.Port_open;
-  if (!hungUp) station.port.TogglePort(options.port, options.baud, options.parity, "8", "1");
+  session.Close();
   Print(io.out, lines);
   return pressed && !hungUp ? 0 : 1;
 }

@@ -1,11 +1,8 @@
 #include "cli/CliSupport.h"
 
+#include "cli/CliSession.h"
 #include "core/SignalBridge.h"
-#include "core/SystemClock.h"
 #include "serial/MemoryLink.h"
-#include "serial/SystemLink.h"
-#include "sim/Network.h"
-#include "sim/PortRouter.h"
 #include "table/Export.h"
 
 #include <QEventLoop>
@@ -15,41 +12,7 @@
 
 #include <csignal>
 
-#include <unistd.h>
-
 namespace tarvio::cli {
-
-namespace {
-
-// "12 / 250" on the last line of a terminal, kept below the log lines.
-class TerminalProgress {
- public:
-  TerminalProgress(QTextStream& err, bool terminal) : err_(err), terminal_(terminal) {}
-  ~TerminalProgress() { Clear(); }
-  void Set(int done, int total) {
-    text_ = total > 0 ? QStringLiteral("%1 / %2").arg(done).arg(total) : QString();
-    Clear();
-    Show();
-  }
-  void Clear() {
-    if (!shown_) return;
-    err_ << "\r\x1b[K" << Qt::flush;
-    shown_ = false;
-  }
-  void Show() {
-    if (!terminal_ || text_.isEmpty()) return;
-    err_ << text_ << Qt::flush;
-    shown_ = true;
-  }
-
- private:
-  QTextStream& err_;
-  bool terminal_;
-  QString text_;
-  bool shown_ = false;
-};
-
-}  // namespace
 
 int ParseNumber(const QString& text, int low, int high, const QString& what) {
   static const QRegularExpression kDigits("^[0-9]{1,9}$");
@@ -168,24 +131,9 @@ int RunBusJob(const Options& options, const ExportOptions& exportOptions, Io& io
               const std::function<void(Station&)>& prepare,
               const std::function<void(Station&)>& start,
               const std::function<JobRows(const Station&)>& report) {
-  sim::Network network =
-      options.network.isEmpty() ? sim::DefaultNetwork() : sim::LoadNetwork(options.network);
-  SystemClock clock;
-  RecordingFeedback feedback;
-  TerminalProgress progress(io.err, isatty(STDERR_FILENO) == 1);
-  feedback.echo = [&](const QString& line) {
-    progress.Clear();
-    io.err << line << Qt::endl;
-    progress.Show();
-  };
-  feedback.echoProgress = [&](int, int done, int total) { progress.Set(done, total); };
-  SystemFormats formats;
-  SystemPlatform platform;
-  SystemLinkFactory devices;
-  sim::PortRouter router(devices, std::move(network), clock, clock);
-  Station station({clock, clock, feedback, formats, platform, router});
-  station.SetResponseDelay(options.delay);
-  station.controls.Check_type = options.velmora;
+  BusSession session(options, io);
+  Station& station = session.station;
+  RecordingFeedback& feedback = session.feedback;
   prepare(station);
 
   // From here on an interruption ends the job, not the program.
@@ -196,8 +144,7 @@ int RunBusJob(const Options& options, const ExportOptions& exportOptions, Io& io
     loop.quit();
   });
 
-  station.port.TogglePort(options.port, options.baud, options.parity, "8", "1");
-  if (!station.port.Port_open) return 1;
+  if (!session.Open()) return 1;
   const qsizetype refusals = feedback.messages.size();
   start(station);
 
@@ -215,7 +162,7 @@ int RunBusJob(const Options& options, const ExportOptions& exportOptions, Io& io
     io.err << (signal == SIGINT ? "Interrupted" : "Terminated") << Qt::endl;
   }
   const bool hungUp = !station.port.Port_open;
-  if (!hungUp) station.port.TogglePort(options.port, options.baud, options.parity, "8", "1");
+  session.Close();
   if (signal == 0 && (feedback.messages.size() > refusals || hungUp)) return 1;
   if (!exportOptions.path.isEmpty()) {
     WriteExport(exportOptions.path, station.tables.Grid_devices, exportOptions.separator);

@@ -8,7 +8,7 @@ void RecordingFeedback::SetStatus(int panel, const QString& text) {
 
 void RecordingFeedback::AddLine(Memo memo, const QString& line) {
   Lines(memo).append(line);
-  if (echo && memo == Memo::Current) echo(line);
+  if (echo && memo == echoMemo) echo(line);
 }
 
 void RecordingFeedback::SetProgress(int panel, int done, int total) {

@@ -49,9 +49,10 @@ class RecordingFeedback : public Feedback {
   QMap<int, std::pair<int, int>> progress;
   // Called for every change of the progress.
   std::function<void(int panel, int done, int total)> echoProgress;
-  // Called for every line of Memo_current, message and question as it
-  // happens (for example to echo it to stderr).
+  // Called for every line of `echoMemo`, message and question as it happens
+  // (for example to echo it to stderr).
   std::function<void(const QString&)> echo;
+  Memo echoMemo = Memo::Current;
 
  private:
   QString AnswerFileDialog(const QString& kind, const QString& filter,
