@@ -1,6 +1,7 @@
 #include "concentrator/EntryJobs.h"
 
 #include "concentrator/KvxCommands.h"
+#include "core/Text.h"
 
 namespace tarvio {
 namespace {
@@ -55,12 +56,7 @@ const QString kChainName = QStringLiteral("the setting of all KORVEX parameters"
 // An entry's address: digits only, at most 250. A digit string too long to
 // convert counts as greater.
 bool ValidAddress(const QString& address) {
-  for (QChar c : address) {
-    if (c < '0' || c > '9') return false;
-  }
-  bool fits = false;
-  const int value = address.toInt(&fits);
-  return fits && value <= 250;
+  return BoundedNumber(address, 250).has_value();
 }
 
 }  // namespace

@@ -65,6 +65,24 @@ QString FromCp1252(const QByteArray& bytes) {
   return out;
 }
 
+bool AllDigits(const QString& text) {
+  if (text.isEmpty()) return false;
+  for (QChar c : text) {
+    if (c < u'0' || c > u'9') return false;
+  }
+  return true;
+}
+
+std::optional<int> BoundedNumber(const QString& text, int max) {
+  if (!AllDigits(text)) return std::nullopt;
+  qint64 value = 0;
+  for (QChar c : text) {
+    value = value * 10 + (c.unicode() - u'0');
+    if (value > max) return std::nullopt;
+  }
+  return int(value);
+}
+
 QString HexSpaced(const QByteArray& bytes) {
   return Hex(bytes, ' ', ' ');
 }

@@ -26,6 +26,14 @@ inline bool DigitOrBackspace(QChar key) {
   return (key >= u'0' && key <= u'9') || key == QChar(8);
 }
 
+// Whether the text is one or more ASCII digits (QChar::isDigit would let
+// other scripts' digits in).
+bool AllDigits(const QString& text);
+// The number that a text of decimal digits holds (leading zeros allowed)
+// when it is at most `max`; nullopt for an empty text, any other character,
+// or a larger number however many digits it has.
+std::optional<int> BoundedNumber(const QString& text, int max);
+
 // " 10 5B 05 60 16": every byte as a space and two upper-case hex digits.
 QString HexSpaced(const QByteArray& bytes);
 // "10 5B 05 60 16": upper-case hex bytes separated by single spaces.

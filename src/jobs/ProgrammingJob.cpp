@@ -1,6 +1,7 @@
 #include "jobs/ProgrammingJob.h"
 
 #include "core/Errors.h"
+#include "core/Text.h"
 #include "decode/Dictionaries.h"
 
 #include <optional>
@@ -12,24 +13,6 @@ const QString kNothingToProgram = QStringLiteral("Nothing to program...");
 
 // The primary address in an Address cell of digits only (leading zeros
 // allowed) up to 250; nullopt for any other text.
-std::optional<quint8> PrimaryAddress(const QString& cell) {
-  if (cell.isEmpty() || cell.size() > 9) return std::nullopt;
-  for (QChar c : cell) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  const int address = cell.toInt();
-  if (address > DeviceTable::kMaxRows) return std::nullopt;
-  return quint8(address);
-}
-
-bool EightDigits(const QString& id) {
-  if (id.size() != 8) return false;
-  for (QChar c : id) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 // The item's position in the list, 0 ("Not changed") for any other text.
 quint8 CodeOf(const QStringList& items, const QString& text) {
   const qsizetype index = items.indexOf(text);
@@ -280,7 +263,7 @@ void ProgrammingJob::SendTick() {
   if (cell.isEmpty()) {
     return feedback_.AddLine(Memo::Current, "Error in device primary address at row " + row);
   }
-  const std::optional<quint8> address = PrimaryAddress(cell);
+  const std::optional<int> address = BoundedNumber(cell, DeviceTable::kMaxRows);
   if (!address) {
     return feedback_.AddLine(Memo::Current,
                              "Error in device primary address at row " + row + ", skipping");
@@ -289,7 +272,7 @@ void ProgrammingJob::SendTick() {
   if (Program_step == kSetMedium) {
     // The ID is converted pair by pair: a short one would be read past its end.
     id = devices.Cell(kColId, job_.Job_row);
-    if (!EightDigits(id)) {
+    if (id.size() != 8 || !AllDigits(id)) {
       return feedback_.AddLine(Memo::Current, "Error in device ID at row " + row + ", skipping");
     }
   }
@@ -298,7 +281,7 @@ void ProgrammingJob::SendTick() {
   sentTo_ = cell;
   // A sender that refuses has found the port closed: every further row would
   // refuse again, each with its own message box.
-  if (!SendStep(*address, id)) return Stop();
+  if (!SendStep(quint8(*address), id)) return Stop();
 
   static const char* const kLines[] = {
       "",

@@ -1,5 +1,7 @@
 #include "jobs/SearchReadJob.h"
 
+#include "core/Text.h"
+
 #include <algorithm>
 
 namespace tarvio {
@@ -165,20 +167,17 @@ void SearchReadJob::SendTick() {
     SetOutcome(job_.Job_row, {RowOutcome::Status::Error, line, {}, {}, false});
     return;
   }
-  bool digitsOnly = true;
-  for (QChar c : cell) digitsOnly = digitsOnly && c >= '0' && c <= '9';
   // Leading zeros are allowed ("0007" is 7); a number too long for an int is
   // above 250 as well.
-  bool fits = false;
-  const int address = cell.toInt(&fits);
-  if (!digitsOnly || !fits || address > DeviceTable::kMaxRows) {
+  const std::optional<int> address = BoundedNumber(cell, DeviceTable::kMaxRows);
+  if (!address) {
     const QString line = "Error in device primary address at row " + row + ", skipping";
     feedback_.AddLine(Memo::Current, line);
     SetOutcome(job_.Job_row, {RowOutcome::Status::Error, line, {}, {}, false});
     return;
   }
   if (job_.Single_row || tables_.Checked(job_.Job_row)) {
-    Request(address);
+    Request(*address);
     feedback_.AddLine(Memo::Current, "Reading device with primary address " + cell);
   }
 }

@@ -58,5 +58,32 @@ TEST(Formats, TheShortDateIsNumericInEveryLocale) {
   EXPECT_EQ(SystemFormats(QLocale::c()).LongTime(QTime(14, 5, 9)), "14:05:09");
 }
 
+TEST(Text, AddressCellsHoldDigitsOnlyAndNoMoreThanTheLimit) {
+  const struct {
+    const char* text;
+    std::optional<int> number;
+  } cases[] = {
+      {"7", 7},
+      {"0007", 7},
+      {"250", 250},
+      {"0", 0},
+      {"251", {}},
+      {"", {}},
+      {" 7", {}},
+      {"7a", {}},
+      {"-1", {}},
+      {"+5", {}},
+      {"٣", {}},                     // an Arabic-Indic three is no ASCII digit
+      {"99999999999999999999", {}},  // far beyond any integer: larger, never wrapped
+      {"00000000000000000000000250", 250},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(BoundedNumber(QString::fromUtf8(c.text), 250), c.number);
+  }
+  EXPECT_TRUE(AllDigits("00000001"));
+  EXPECT_FALSE(AllDigits(""));
+}
+
 }  // namespace
 }  // namespace tarvio
