@@ -1,4 +1,5 @@
 #include "cli/CliFull.h"
+#include "cli/CliRows.h"
 #include "cli/Commands.h"
 #include "table/DeviceFile.h"
 
@@ -62,54 +63,19 @@ int Read(const QStringList& args, const Options& global, Io& io) {
     return ReadFull(rest, global, io);
   }
   Options options = global;
-  QList<int> addresses;
-  QString orv;
+  RowOptions rowOptions;
   ExportOptions exportOptions;
   for (qsizetype i = 0; i < args.size(); ++i) {
-    if (TakeExportOption(args, i, exportOptions) || TakePortOption(args, i, options)) {
+    if (TakeExportOption(args, i, exportOptions) || TakePortOption(args, i, options) ||
+        TakeRowOption(args, i, rowOptions)) {
       continue;
-    } else if (args[i] == "--addresses") {
-      for (const QString& a : Value(args, i).split(',')) {
-        addresses.append(ParseNumber(a.trimmed(), 1, 250, "an address"));
-      }
-    } else if (args[i] == "--orv") {
-      orv = Value(args, i);
-      if (orv.isEmpty()) throw Usage{"--orv needs a file name"};
-    } else {
-      throw Usage{QStringLiteral("read does not take '%1'").arg(args[i])};
     }
+    throw Usage{QStringLiteral("read does not take '%1'").arg(args[i])};
   }
-  if (!addresses.isEmpty() && !orv.isEmpty())
-    throw Usage{"read takes --addresses or --orv, not both"};
-  if (addresses.isEmpty() && orv.isEmpty())
-    throw Usage{"read needs --addresses A,B,... or --orv FILE"};
-  if (addresses.size() > DeviceTable::kMaxRows) throw Usage{"at most 250 addresses"};
+  const TableRows rows(rowOptions, "read");
   CheckExportOptions(exportOptions);
-
-  if (!orv.isEmpty()) {
-    // Read before the port opens, so a file that cannot be read touches no port.
-    const std::vector<DeviceRecord> records = ReadRecords(orv);
-    return RunBusJob(
-        options, exportOptions, io,
-        [&](Station& station) {
-          PutRecords(station.tables, records, CountersMedium::Fill);
-          station.tables.BitBtn1Click();
-        },
-        [](Station& station) { station.search.BitBtn16Click(); }, ReadRows);
-  }
   return RunBusJob(
-      options, exportOptions, io,
-      [&](Station& station) {
-        DeviceTable& tables = station.tables;
-        tables.Grid_devices.SetRowCount(int(addresses.size()) + 1);
-        tables.Grid_tarriff.SetRowCount(int(addresses.size()) + 1);
-        for (int row = 1; row <= addresses.size(); ++row) {
-          const QString address = QString::number(addresses[row - 1]);
-          tables.Grid_devices.SetCell(kColAddress, row, address);
-          tables.Grid_tarriff.SetCell(kColAddress, row, address);
-        }
-        tables.BitBtn1Click();
-      },
+      options, exportOptions, io, [&](Station& station) { rows.Put(station); },
       [](Station& station) { station.search.BitBtn16Click(); }, ReadRows);
 }
 

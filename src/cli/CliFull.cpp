@@ -1,8 +1,8 @@
 #include "cli/CliFull.h"
 
+#include "cli/CliRows.h"
 #include "core/Text.h"
 #include "decode/full/FullReply.h"
-#include "table/DeviceFile.h"
 
 #include <QJsonArray>
 
@@ -62,45 +62,19 @@ QJsonObject ReadingJson(const FullReading& reading) {
 
 int ReadFull(const QStringList& args, const Options& global, Io& io) {
   Options options = global;
-  QList<int> addresses;
-  QString orv;
+  RowOptions rowOptions;
   int maxFrames = 8;
   for (qsizetype i = 0; i < args.size(); ++i) {
-    if (TakePortOption(args, i, options)) {
+    if (TakePortOption(args, i, options) || TakeRowOption(args, i, rowOptions)) {
       continue;
-    } else if (args[i] == "--addresses") {
-      for (const QString& a : Value(args, i).split(',')) {
-        addresses.append(ParseNumber(a.trimmed(), 1, 250, "an address"));
-      }
-    } else if (args[i] == "--orv") {
-      orv = Value(args, i);
-      if (orv.isEmpty()) throw Usage{"--orv needs a file name"};
     } else if (args[i] == "--max-frames") {
       maxFrames = ParseNumber(Value(args, i), 1, 250, "--max-frames");
     } else {
       throw Usage{QStringLiteral("read --full does not take '%1'").arg(args[i])};
     }
   }
-  if (!addresses.isEmpty() && !orv.isEmpty())
-    throw Usage{"read takes --addresses or --orv, not both"};
-  if (addresses.isEmpty() && orv.isEmpty())
-    throw Usage{"read needs --addresses A,B,... or --orv FILE"};
-  if (addresses.size() > DeviceTable::kMaxRows) throw Usage{"at most 250 addresses"};
-
-  if (!orv.isEmpty()) {
-    // Read before the port opens, so a file that cannot be read touches no port.
-    const std::vector<DeviceRecord> records = ReadRecords(orv);
-    for (size_t row = 0; row < records.size(); ++row) {
-      bool ok = false;
-      const int address = records[row].Address.trimmed().toInt(&ok);
-      if (ok && address >= 1 && address <= 250) {
-        addresses.append(address);
-      } else {
-        io.err << "Error in device primary address at row " << row + 1 << ", skipping" << Qt::endl;
-      }
-    }
-    if (addresses.isEmpty()) return 0;
-  }
+  const QList<int> addresses = TableRows(rowOptions, "read").Addresses(io.err);
+  if (addresses.isEmpty()) return 0;
 
   // The job streams a line per meter; the (empty) rows that the shared runner
   // prints at the end are not part of this output.

@@ -1,5 +1,7 @@
 #include "cli/CliRows.h"
 
+#include "core/Text.h"
+
 namespace tarvio::cli {
 
 bool TakeRowOption(const QStringList& args, qsizetype& i, RowOptions& rows) {
@@ -42,6 +44,20 @@ void TableRows::Put(Station& station) const {
     }
   }
   tables.BitBtn1Click();
+}
+
+QList<int> TableRows::Addresses(QTextStream& err) const {
+  if (!addresses_.isEmpty()) return addresses_;
+  QList<int> addresses;
+  for (size_t row = 0; row < records_.size(); ++row) {
+    const std::optional<int> address = BoundedNumber(records_[row].Address.trimmed(), 250);
+    if (address && *address >= 1) {
+      addresses.append(*address);
+    } else {
+      err << "Error in device primary address at row " << row + 1 << ", skipping" << Qt::endl;
+    }
+  }
+  return addresses;
 }
 
 }  // namespace tarvio::cli

@@ -24,6 +24,9 @@ class TableRows {
   TableRows(const RowOptions& rows, const QString& command);
   // Fills the station's tables and checks every row.
   void Put(Station& station) const;
+  // The primary addresses of the rows, in order. A file's row whose address
+  // cell holds no address is left out with a line on `err`.
+  QList<int> Addresses(QTextStream& err) const;
 
  private:
   QList<int> addresses_;
