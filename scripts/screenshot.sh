@@ -5,10 +5,25 @@
 # the KORVEX tab (scripts/screenshot.sh docs/screenshots/korvex.png
 # --concentrator). The window draws itself offscreen and grabs its own
 # picture, so no display or X server is needed.
+#
+# scripts/screenshot.sh --manual makes the user manual's pictures instead
+# (docs/manual/screenshots/): a search, a read, secondary addressing,
+# programming, the record view and the concentrator's tab, each worked through
+# the window's own buttons.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIO_TESTS=OFF >&2
+
+if [ "${1:-}" = "--manual" ]; then
+  cmake --build build/release --target tarvio-manual-shots >&2
+  home="$(mktemp -d)"
+  trap 'rm -rf "$home"' EXIT
+  QT_QPA_PLATFORM=offscreen TARVIO_HOME="$home" \
+    build/release/docs/manual/tarvio-manual-shots docs/manual/screenshots
+  exit
+fi
+
 cmake --build build/release --target tarvio >&2
 
 out="${1:-docs/screenshots/main.png}"

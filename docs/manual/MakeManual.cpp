@@ -13,6 +13,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextBlock>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -49,6 +50,23 @@ void FitImages(QTextDocument& doc, qreal textWidth) {
   }
 }
 
+// Every chapter (a first-level heading after the title) starts a page, so no
+// heading is left alone at the foot of one.
+void BreakBeforeChapters(QTextDocument& doc) {
+  bool title = true;
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    if (block.blockFormat().headingLevel() != 1) continue;
+    if (title) {
+      title = false;
+      continue;
+    }
+    QTextCursor cursor(block);
+    QTextBlockFormat format = block.blockFormat();
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    cursor.setBlockFormat(format);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +100,7 @@ int main(int argc, char** argv) {
   const qreal margin = 2 / 2.54 * pdf.resolution();
   const QRectF page = pdf.pageLayout().paintRectPixels(pdf.resolution());
   FitImages(doc, page.width() - 2 * margin);
+  BreakBeforeChapters(doc);
   doc.print(&pdf);
   if (!QFileInfo(output).size()) {
     std::fprintf(stderr, "tarvio-manual: nothing written to %s\n", argv[2]);
