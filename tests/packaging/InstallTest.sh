@@ -14,9 +14,12 @@ for f in bin/tarvio bin/tarvio-cli bin/tarvio-sim \
          share/icons/hicolor/16x16/apps/org.tarvio.Tarvio.png \
          share/icons/hicolor/256x256/apps/org.tarvio.Tarvio.png \
          share/man/man1/tarvio.1.gz share/man/man1/tarvio-cli.1.gz share/man/man1/tarvio-sim.1.gz \
-         share/tarvio/networks/default.json; do
+         share/tarvio/networks/default.json share/doc/tarvio/UsrMan.pdf; do
   [ -e "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
+# The menu entry starts the installed window; the manual it opens is a PDF.
+grep -q '^Exec=tarvio$' "$prefix/share/applications/org.tarvio.Tarvio.desktop"
+head -c 5 "$prefix/share/doc/tarvio/UsrMan.pdf" | grep -q '%PDF-'
 # The man page of the command line carries the program's own help.
 gzip -dc "$prefix/share/man/man1/tarvio-cli.1.gz" | grep -q 'orv dump FILE'
 
