@@ -123,8 +123,7 @@ bool CopyPlain(char* p, const char* s, size_t n) {
 
 // A number from its shortest digits (d.ddd × 10^exponent): -0.0ddd, d.ddd,
 // ddd00 or d.ddde±xx, whichever is shorter, the plain form when both are as
-// long. The plain form is chosen only when it is not longer, so at most a
-// sign, 17 digits, a point and e-308.
+// long; so never more than a sign, 17 digits, a point and e-308.
 char* PutDigits(char* p, bool negative, const char* digits, int count, int exponent) {
   const int point = exponent + 1;  // digits before the decimal point
   const int magnitude = std::abs(exponent);
