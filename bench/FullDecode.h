@@ -3,7 +3,6 @@
 #include "decode/full/FullReply.h"
 
 #include <QByteArray>
-#include <QJsonDocument>
 
 #include <cmath>
 #include <vector>
@@ -27,11 +26,9 @@ inline double FullDecode(const QByteArray& frame) {
   return sum;
 }
 
-// The same as decode --full prints it.
+// The frame decoded and its JSON text, as decode --full prints it.
 inline qsizetype FullDecodeJson(const QByteArray& frame) {
-  return QJsonDocument(full::ReplyJson(full::DecodeFrame(frame)))
-      .toJson(QJsonDocument::Compact)
-      .size();
+  return full::ReplyJson(full::DecodeFrame(frame)).size();
 }
 
 }  // namespace tarvio

@@ -1,6 +1,7 @@
 #include "cli/CliFull.h"
 
 #include "cli/CliRows.h"
+#include "core/JsonWriter.h"
 #include "core/Text.h"
 #include "decode/full/FullReply.h"
 
@@ -33,29 +34,39 @@ int DecodeFull(const QStringList& args, Io& io) {
                       {"memo", QJsonArray::fromStringList(replay.feedback.Lines(Memo::Current))}});
     return 3;
   }
-  Print(io.out, full::ReplyJson(full::DecodeFrame(QByteArray::fromHex(reply.toLatin1()))));
+  io.out << full::ReplyJson(full::DecodeFrame(QByteArray::fromHex(reply.toLatin1()))) << "\n";
   return 0;
 }
 
 namespace {
 
-// The JSON line of one meter.
-QJsonObject ReadingJson(const FullReading& reading) {
+// The JSON line of one meter: the keys of decode --full and the reading's
+// own, all in alphabetical order as in decode --full.
+QByteArray ReadingJson(const FullReading& reading) {
   const full::FullReply reply = full::DecodeFrames(reading.telegrams);
-  QJsonObject line = full::ReplyJson(reply);
-  line["address"] = reading.address;
-  line["status"] = reading.status;
-  line["verdict"] = reading.verdict;
-  line["telegrams"] = int(reading.telegrams.size());
   QStringList errors;
   if (!reading.problem.isEmpty()) errors << reading.problem;
   if (!reply.error.isEmpty() && !reading.telegrams.empty()) errors << reply.error;
-  if (errors.isEmpty()) {
-    line.remove("error");
-  } else {
-    line["error"] = errors.join("; ");
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("address");
+  json.Integer(reading.address);
+  if (!errors.isEmpty()) {
+    json.Key("error");
+    json.String(errors.join("; "));
   }
-  return line;
+  json.Key("header");
+  full::WriteHeaderJson(json, reply.header);
+  json.Key("records");
+  full::WriteRecordsJson(json, reply);
+  json.Key("status");
+  json.String(reading.status);
+  json.Key("telegrams");
+  json.Integer(qint64(reading.telegrams.size()));
+  json.Key("verdict");
+  json.String(reading.verdict);
+  json.EndObject();
+  return json.Take();
 }
 
 }  // namespace
@@ -87,7 +98,7 @@ int ReadFull(const QStringList& args, const Options& global, Io& io) {
       [&](Station& station) {
         station.fullRead.OnReading = [&](const FullReading& reading) {
           allAnswered = allAnswered && reading.status == "ok";
-          Print(io.out, ReadingJson(reading));
+          io.out << ReadingJson(reading) << "\n";
           io.out.flush();
         };
       },

@@ -27,10 +27,14 @@ Result RunCli(const QStringList& args) {
   return {code, out, err};
 }
 
+// Each line is one JSON object, written as QJsonDocument writes it (keys in
+// alphabetical order, its number forms), as scripts have always read it.
 QList<QJsonObject> JsonLines(const QString& text) {
   QList<QJsonObject> lines;
   for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
-    lines << QJsonDocument::fromJson(line.toUtf8()).object();
+    const QJsonDocument json = QJsonDocument::fromJson(line.toUtf8());
+    EXPECT_EQ(QString::fromUtf8(json.toJson(QJsonDocument::Compact)), line);
+    lines << json.object();
   }
   return lines;
 }

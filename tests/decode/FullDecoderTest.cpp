@@ -4,7 +4,6 @@
 #include "core/Text.h"
 #include "decode/full/FullReply.h"
 
-#include <QJsonDocument>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -349,7 +348,7 @@ TEST(FullDecoder, SurvivesAnyBytes) {
       ASSERT_LE(r.plainTextOffset + r.plainTextLength, reply.bytes.size());
     }
     // The texts too, now and then: they read the same bytes again.
-    if (++decoded % 16 == 0) (void)QJsonDocument(ReplyJson(reply)).toJson();
+    if (++decoded % 16 == 0) (void)ReplyJson(reply);
   };
   for (qsizetype n = 0; n <= frame.size(); ++n) check(frame.left(n));
   for (int round = 0; round < 1500; ++round) {
@@ -367,7 +366,7 @@ TEST(FullDecoder, JsonNumbersIndependentOfTheLocale) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   const FullReply reply = Decode("03 13 15 31 00 05 5B 2B 4B AC 41 04 6D 19 0F 8A 17 0F 00 16");
   QLocale::setDefault(QLocale::c());
-  const QByteArray json = QJsonDocument(ReplyJson(reply)).toJson(QJsonDocument::Compact);
+  const QByteArray json = ReplyJson(reply);
   EXPECT_EQ(json.toStdString(),
             R"({"header":{"access":85,"id":"12345678","manufacturer":"ABC","medium":"Water",)"
             R"("signature":0,"status":0,"version":1},"records":[)"

@@ -534,24 +534,26 @@ void DecodeOne(FullReply& reply, qsizetype begin, qsizetype size) {
   const int number = ++reply.frames;
   reply.moreRecordsFollow = false;
   const bool first = number == 1;
-  const QString telegram = QStringLiteral("Telegram %1").arg(number);
+  // Named only in an error: most telegrams have none, and the text costs
+  // more than decoding a record.
+  const auto telegram = [number] { return QStringLiteral("Telegram %1").arg(number); };
   if (size < 9 || b[0] != kLongStart || b[3] != kLongStart || b[1] != b[2] || b[1] < 3) {
-    AddError(reply, telegram + " is not a long frame");
+    AddError(reply, telegram() + " is not a long frame");
     return;
   }
   const int length = b[1];
   qsizetype dataEnd = 4 + length;
   if (size != length + 6) {
     AddError(reply, QStringLiteral("%1: its length byte says %2 bytes, %3 came")
-                        .arg(telegram)
+                        .arg(telegram())
                         .arg(length + 6)
                         .arg(size));
     dataEnd = qMin(dataEnd, size - 2);
   } else {
     quint8 sum = 0;
     for (qsizetype i = 4; i < dataEnd; ++i) sum = quint8(sum + b[i]);
-    if (sum != b[dataEnd]) AddError(reply, telegram + ": checksum error");
-    if (b[dataEnd + 1] != kStop) AddError(reply, telegram + ": no stop byte");
+    if (sum != b[dataEnd]) AddError(reply, telegram() + ": checksum error");
+    if (b[dataEnd + 1] != kStop) AddError(reply, telegram() + ": no stop byte");
   }
   if (dataEnd < 7) return;
 
@@ -591,14 +593,14 @@ void DecodeOne(FullReply& reply, qsizetype begin, qsizetype size) {
     default:
       AddError(
           reply,
-          QStringLiteral("%1: CI field %2 is not a reply with data").arg(telegram, Hex2(h.ci)));
+          QStringLiteral("%1: CI field %2 is not a reply with data").arg(telegram(), Hex2(h.ci)));
       break;
   }
   if (first) {
     reply.header = h;
   } else if (h.hasId && reply.header.hasId &&
              (h.id != reply.header.id || h.manufacturer != reply.header.manufacturer)) {
-    AddError(reply, telegram + " comes from another meter");
+    AddError(reply, telegram() + " comes from another meter");
     return;
   }
   if (ok && records) walker.Records();

@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QString>
 
 #include <array>
 #include <vector>
+
+namespace tarvio {
+class JsonWriter;
+}
 
 // Every record of an RSP_UD as EN 13757-3 defines it, for the record view and
 // for scripts: numbers with their units, storage numbers, tariffs, subunits.
@@ -137,11 +139,15 @@ QString ManufacturerText(const Header& header);
 // The medium's name as EN 13757-3 gives it.
 QString MediumText(quint8 medium);
 
-// {"header": {...}, "records": [...]}, with "error" when there is one.
-QJsonObject ReplyJson(const FullReply& reply);
-QJsonObject HeaderJson(const Header& header);
-QJsonObject RecordJson(const FullReply& reply, const Record& record);
-// A number, text, or null.
-QJsonValue ValueJson(const FullReply& reply, const Record& record);
+// The JSON text of a reply, compact and in UTF-8: {"error": "...", "header":
+// {...}, "records": [...]}, without "error" when there is none. Keys come in
+// alphabetical order, as scripts have always seen them. A record's "value" is
+// a number, null where there is none or it is invalid, or text (dates, plain
+// text, the maker's bytes in hex).
+QByteArray ReplyJson(const FullReply& reply);
+// The header object and the records array, for lines that carry keys of
+// their own beside them.
+void WriteHeaderJson(JsonWriter& json, const Header& header);
+void WriteRecordsJson(JsonWriter& json, const FullReply& reply);
 
 }  // namespace tarvio::full
