@@ -4,6 +4,7 @@
 #include "decode/Dictionaries.h"
 
 #include <optional>
+#include <utility>
 
 namespace tarvio {
 namespace {
@@ -121,6 +122,7 @@ void ProgrammingJob::Start(Step step) {
   job_.Store_values = true;
   job_.Send_phase = true;
   job_.Single_row = false;
+  logFailureShown_ = false;
   timer_.Start();
 }
 
@@ -249,8 +251,8 @@ void ProgrammingJob::Combo_mbus_pulseChange(const QString& text) {
 }
 
 void ProgrammingJob::Timer_programTimer() {
-  // A tick is no handler of the window: a log that cannot be written is shown
-  // here, and the job goes on with its next tick.
+  // A tick is no handler of the window: an error is shown here, and the job
+  // goes on with its next tick.
   try {
     if (job_.Send_phase) {
       SendTick();
@@ -296,7 +298,12 @@ void ProgrammingJob::SendTick() {
   sentTo_ = cell;
   // A sender that refuses has found the port closed: every further row would
   // refuse again, each with its own message box.
-  if (!SendStep(*address, id)) return Stop();
+  QString logFailure;
+  try {
+    if (!SendStep(*address, id)) return Stop();
+  } catch (const LogWriteError& error) {
+    logFailure = error.Text();  // the telegram has gone out
+  }
 
   static const char* const kLines[] = {
       "",
@@ -311,6 +318,9 @@ void ProgrammingJob::SendTick() {
       "Programming tarriffs in device ",
   };
   feedback_.AddLine(Memo::Current, kLines[Program_step] + cell);
+  if (!logFailure.isEmpty() && !std::exchange(logFailureShown_, true)) {
+    feedback_.ShowMessage(logFailure);
+  }
 }
 
 bool ProgrammingJob::SendStep(quint8 address, const QString& id) {
