@@ -304,6 +304,9 @@ void ProgrammingJob::SendTick() {
   } catch (const LogWriteError& error) {
     logFailure = error.Text();  // the telegram has gone out
   }
+  // The port went away while the telegram was written (a hang-up is reported
+  // inside the window's pauses): the job has been stopped with its line.
+  if (!timer_.IsRunning()) return;
 
   static const char* const kLines[] = {
       "",
