@@ -92,6 +92,22 @@ TEST(ProgrammingJob, PulseWidthGoesToEveryCheckedCounterAndItsRowShowsIt) {
             " 68 0B 0B 68 53 08 51 0F FD 0B 04 00 00 00 03 CA 16\r\n\r\r\n");
 }
 
+// A reading stopped between its request to 8 and the check: the programming
+// that follows takes the answer of 7 as 7's, not as a foreign reply to 8.
+TEST(ProgrammingJob, ARequestStoppedBeforeItsCheckDoesNotSpoilTheFirstRow) {
+  ProgramBench bench(kCounters);
+  bench.tables.Selected_row = 3;
+  bench.station.search.BitBtn10Click();
+  bench.clock.Advance(kDelay);  // the request to 8 is out
+  bench.station.search.Butt_readClick();
+  bench.Memo().clear();
+
+  bench.program().Combo_mbus_pulseChange("20ms");
+  bench.Program(&ProgrammingJob::Butt_pulseClick);
+  EXPECT_EQ(bench.Memo().filter("Reply from address"), QStringList{});
+  EXPECT_EQ(bench.DeviceCells(1, {kColPulseWidth}), QStringList{"20ms"});
+}
+
 TEST(ProgrammingJob, EveryStepReachesTheCounters) {
   const struct {
     const char* name;
