@@ -10,10 +10,12 @@ namespace tarvio::app {
 // meanwhile, so the window goes on painting and answering the desktop and
 // never looks hung. Nothing else runs inside a pause: user input (mouse,
 // keys, wheel, touch) and requests to close a window are dropped, socket
-// notifiers wait (a port's received bytes stay queued, a hang-up is seen
-// after the pause), and the job timers skip their ticks (TicksHeld). Timers
-// that are no job, such as the status bar's clock, keep running.
-class WindowClock : public SystemClock {
+// notifiers wait (a port's received bytes stay queued), and the job timers
+// skip their ticks (TicksHeld). Timers that are no job, such as the status
+// bar's clock, keep running, and so do posted calls: a hang-up that a read or
+// write of the port found is reported inside the pause, and its message box,
+// opened there, takes the user's answer.
+class WindowClock : public ServingClock {
  public:
   void Pause(int ms) override;
 };

@@ -31,7 +31,9 @@ class BusSession {
   // away meanwhile.
   bool Serve();
 
-  SystemClock clock;
+  // Its pauses serve the event loop, so that a port that goes away during
+  // the blocking automatic addressing stops it at the next pause.
+  ServingClock clock;
   RecordingFeedback feedback;
   SystemFormats formats;
   SystemPlatform platform;

@@ -179,6 +179,10 @@ bool EntryTable::ImportFile(const QString& path, const QString& separator) {
     throw Error(QStringLiteral("Cannot read file \"%1\". %2")
                     .arg(QDir::toNativeSeparators(path), file.errorString()));
   }
+  return ImportBytes(bytes, separator);
+}
+
+bool EntryTable::ImportBytes(const QByteArray& bytes, const QString& separator) {
   const QList<QByteArray> lines = FileLines(bytes);
   if (lines.size() <= 1) {
     feedback_.ShowMessage("This file is empty!");

@@ -74,6 +74,8 @@ class EntryTable {
   // false. Lines after the 250th entry are left out, with a line in the log
   // window saying how many. Throws Error when the file cannot be read.
   bool ImportFile(const QString& path, const QString& separator);
+  // The same for the file's bytes.
+  bool ImportBytes(const QByteArray& bytes, const QString& separator);
 
   StringGrid Grid_devices2{8, 2};
   // Index 0 is unused so that rows index it directly.

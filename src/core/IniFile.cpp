@@ -41,6 +41,26 @@ bool SameName(const QString& a, const QString& b) {
   return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// A value as the line after "=" holds it: trimmed, and without one pair of
+// matching quotes around it.
+QString ValueOf(const QString& line) {
+  QString value = line.mid(line.indexOf('=') + 1).trimmed();
+  if (value.size() >= 2 && ((value.startsWith('"') && value.endsWith('"')) ||
+                            (value.startsWith('\'') && value.endsWith('\'')))) {
+    value = value.mid(1, value.size() - 2);
+  }
+  return value;
+}
+
+// The text to write after "=" so that ValueOf gives `value` back: in quotes
+// when reading would otherwise trim spaces off it or take quotes away.
+QString StoredForm(const QString& value) {
+  const QString trimmed = value.trimmed();
+  const bool quoted = trimmed.size() >= 2 && ((trimmed.startsWith('"') && trimmed.endsWith('"')) ||
+                                              (trimmed.startsWith('\'') && trimmed.endsWith('\'')));
+  return trimmed.size() != value.size() || quoted ? '"' + value + '"' : value;
+}
+
 }  // namespace
 
 std::optional<IniFile> IniFile::Load(const QString& path, QString* error) {
@@ -114,13 +134,7 @@ QString IniFile::ReadString(const QString& section, const QString& key,
   const qsizetype header = FindSection(section);
   const qsizetype line = header < 0 ? -1 : FindKey(header, key);
   if (line < 0) return fallback;
-  QString value = lines_[line].mid(lines_[line].indexOf('=') + 1).trimmed();
-  // A value in matching quotes is read without them.
-  if (value.size() >= 2 && ((value.startsWith('"') && value.endsWith('"')) ||
-                            (value.startsWith('\'') && value.endsWith('\'')))) {
-    value = value.mid(1, value.size() - 2);
-  }
-  return value;
+  return ValueOf(lines_[line]);
 }
 
 int IniFile::ReadInteger(const QString& section, const QString& key, int fallback) const {
@@ -134,7 +148,7 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool fallback
 }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-  const QString line = key + "=" + value;
+  const QString line = key + "=" + StoredForm(value);
   qsizetype header = FindSection(section);
   if (header < 0) {
     lines_.append("[" + section + "]");
@@ -143,9 +157,11 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
   }
   const qsizetype existing = FindKey(header, key);
   if (existing >= 0) {
-    // The key keeps its own spelling; only the value changes.
+    // A line that already reads as the value stays as the user wrote it;
+    // otherwise the key keeps its own spelling and only the value changes.
     const QString& old = lines_[existing];
-    lines_[existing] = old.left(old.indexOf('=') + 1) + value;
+    if (ValueOf(old) != value)
+      lines_[existing] = old.left(old.indexOf('=') + 1) + StoredForm(value);
     return;
   }
   lines_.insert(SectionEnd(header), line);

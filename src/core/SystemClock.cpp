@@ -1,5 +1,7 @@
 #include "core/SystemClock.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
@@ -53,6 +55,22 @@ qint64 SystemClock::MonoNs() const {
 
 void SystemClock::Pause(int ms) {
   if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+void ServingClock::Pause(int ms) {
+  if (ms <= 0) return;
+  if (QCoreApplication::instance() == nullptr) {
+    SystemClock::Pause(ms);
+    return;
+  }
+  struct Holding {
+    int& held;
+    explicit Holding(int& h) : held(h) { ++held; }
+    ~Holding() { --held; }
+  } holding(ticksHeld_);
+  QEventLoop loop;
+  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeSocketNotifiers);
 }
 
 std::unique_ptr<JobTimer> SystemClock::CreateTimer() {

@@ -30,4 +30,15 @@ class SystemClock : public Clock, public TimerFactory {
   QElapsedTimer elapsed_;
 };
 
+// The real clock for a program whose blocking jobs must still see what the
+// event loop brings: its pause serves the loop (timers, and posted calls such
+// as a port's report that the device went away, so a blocking job learns of it
+// at its next pause), but no socket notifier (a port's bytes stay queued for
+// the job's own reply check) and no job tick, as a blocked thread would run
+// none. The command line's sessions use it; the window's clock adds to it.
+class ServingClock : public SystemClock {
+ public:
+  void Pause(int ms) override;
+};
+
 }  // namespace tarvio

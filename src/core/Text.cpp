@@ -37,7 +37,11 @@ QByteArray ToCp1252(const QString& text) {
   out.reserve(text.size());
   for (QChar c : text) {
     const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+    // The five bytes the code page leaves undefined were read as the control
+    // characters of the same number, and go back as those bytes: a file read
+    // and written again keeps every byte.
+    const bool undefined = u >= 0x80 && u <= 0x9F && kHigh[u - 0x80] == 0;
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF) || undefined) {
       out.append(static_cast<char>(u));
       continue;
     }

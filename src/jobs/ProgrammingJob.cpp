@@ -5,6 +5,7 @@
 #include "decode/Dictionaries.h"
 
 #include <optional>
+#include <utility>
 
 namespace tarvio {
 namespace {
@@ -104,6 +105,7 @@ void ProgrammingJob::Start(Step step) {
   job_.Store_values = true;
   job_.Send_phase = true;
   job_.Single_row = false;
+  logFailureShown_ = false;
   timer_.Start();
 }
 
@@ -233,8 +235,8 @@ void ProgrammingJob::Combo_mbus_pulseChange(const QString& text) {
 }
 
 void ProgrammingJob::Timer_programTimer() {
-  // A tick is no handler of the window: a log that cannot be written is shown
-  // here, and the job goes on with its next tick.
+  // A tick is no handler of the window: an error is shown here, and the job
+  // goes on with its next tick.
   try {
     if (job_.Send_phase) {
       SendTick();
@@ -281,7 +283,15 @@ void ProgrammingJob::SendTick() {
   sentTo_ = cell;
   // A sender that refuses has found the port closed: every further row would
   // refuse again, each with its own message box.
-  if (!SendStep(quint8(*address), id)) return Stop();
+  QString logFailure;
+  try {
+    if (!SendStep(quint8(*address), id)) return Stop();
+  } catch (const LogWriteError& error) {
+    logFailure = error.Text();  // the telegram has gone out
+  }
+  // The port went away while the telegram was written (a hang-up is reported
+  // inside the window's pauses): the job has been stopped with its line.
+  if (!timer_.IsRunning()) return;
 
   static const char* const kLines[] = {
       "",
@@ -296,6 +306,9 @@ void ProgrammingJob::SendTick() {
       "Programming tarriffs in device ",
   };
   feedback_.AddLine(Memo::Current, kLines[Program_step] + cell);
+  if (!logFailure.isEmpty() && !std::exchange(logFailureShown_, true)) {
+    feedback_.ShowMessage(logFailure);
+  }
 }
 
 bool ProgrammingJob::SendStep(quint8 address, const QString& id) {

@@ -134,6 +134,9 @@ class ProgrammingJob : public BusJob {
   // The address cell of the row the last send tick sent to; empty when it
   // sent nothing.
   QString sentTo_;
+  // A log that cannot be written is shown once per run: its telegrams go
+  // out all the same, and one message box per row would hold the job up.
+  bool logFailureShown_ = false;
 };
 
 }  // namespace tarvio

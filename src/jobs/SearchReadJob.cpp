@@ -133,7 +133,7 @@ void SearchReadJob::SendTick() {
   job_.Send_phase = false;
   requested_ = false;
   if (job_.Search_mode) {
-    Request(job_.Search_address);
+    if (!Request(job_.Search_address)) return;
     const QString line = "Testing device " + QString::number(job_.Search_address);
     feedback_.SetStatus(kPanelBus, line);
     // The end address may change while the search runs; the search never
@@ -177,17 +177,18 @@ void SearchReadJob::SendTick() {
     return;
   }
   if (job_.Single_row || tables_.Checked(job_.Job_row)) {
-    Request(*address);
+    if (!Request(*address)) return;
     feedback_.AddLine(Memo::Current, "Reading device with primary address " + cell);
   }
 }
 
-void SearchReadJob::Request(int address) {
+bool SearchReadJob::Request(int address) {
   // A reply that came after its check tick (a slow device, one that answers
   // twice) would otherwise be taken for this device's.
   comm_.Purge();
   addressing_.RequestData(static_cast<quint8>(address));
   requested_ = true;
+  return timer_.IsRunning();
 }
 
 const std::optional<RowOutcome>& SearchReadJob::Outcome(int row) const {

@@ -63,7 +63,9 @@ class SearchReadJob : public BusJob {
   void CheckTick();
   void EndSearch();
   // Sends REQ_UD2 to `address` with nothing left waiting from before.
-  void Request(int address);
+  // False when the job was stopped meanwhile: the port went away while the
+  // telegram was written (a hang-up is reported inside the window's pauses).
+  bool Request(int address);
   // After a job that found nothing, or garbled replies: a line suggesting a
   // longer response delay when the one set is shorter than the longest reply
   // takes at the line's rate.

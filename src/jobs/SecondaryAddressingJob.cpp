@@ -128,6 +128,8 @@ void SecondaryAddressingJob::FinishSelection() {
     feedback_.SetLabel("Label_status", "Device selected", "green");
     addressing_.RequestData(kSelectedDevice);
     feedback_.AddLine(Memo::Current, "Device " + controls_.Edit_ID + " selecting...success");
+    // The port may have gone away while the request was written.
+    if (!port_.Port_open) return;
     collecting_ = true;
     timer_.Start();
   } else {

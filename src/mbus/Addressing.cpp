@@ -28,6 +28,7 @@ void Addressing::SendNke(quint8 address) {
   // queued, and so does the armed expectation, for the next check.
   const QByteArray telegram = SndNkeTelegram(address);
   link_.Expect_long = true;
+  link_.Expect_from.reset();
   link_.SendTelegram(telegram);
 }
 
@@ -49,12 +50,17 @@ void Addressing::SendSelection(const QString& id) {
 
 void Addressing::SelectBySecondary(const QString& id) {
   SendSelection(id);
-  timerSelect_.Start();
+  // Not when the port went away while the telegram was written: no answer
+  // can come, and the job was never started.
+  if (port_.Port_open) timerSelect_.Start();
 }
 
 void Addressing::SelectBySecondaryWait(const QString& id) {
   SendSelection(id);
   clock_.Pause(controls_.UD_delay);
+  // The port went away during the wait (the window and the command line learn
+  // of it inside a pause): there is no answer to judge.
+  if (!port_.Port_open) return;
   link_.CheckReply();
 }
 
@@ -63,6 +69,8 @@ void Addressing::ArmForSetAddress() {
   // devices with E5.
   link_.Expect_long = controls_.Check_type;
   link_.Expect_ack = !controls_.Check_type;
+  // The address a stopped request armed is not this answer's.
+  link_.Expect_from.reset();
   // As before a selection: the tail of an earlier answer that came late
   // would be read with this one and make a change that worked look failed.
   comm_.Purge();
@@ -78,7 +86,7 @@ void Addressing::SetPrimaryAddress(quint8 newAddress) {
   link_.SendTelegram(telegram);
   Address_pending = true;
   Select_pending = false;
-  timerSelect_.Start();
+  if (port_.Port_open) timerSelect_.Start();
 }
 
 void Addressing::SetPrimaryAddressWait(quint8 newAddress) {
@@ -86,7 +94,7 @@ void Addressing::SetPrimaryAddressWait(quint8 newAddress) {
   ArmForSetAddress();
   link_.SendTelegram(telegram);
   clock_.Pause(controls_.UD_delay);
-  link_.CheckReply();
+  if (port_.Port_open) link_.CheckReply();
   link_.LogTelegram("Sent, Changing primary address, ", telegram);
 }
 

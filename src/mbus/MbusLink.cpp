@@ -66,28 +66,40 @@ QByteArray MbusLink::LogRecord(const QString& description, const QByteArray& tel
 }
 
 void MbusLink::LogTelegram(const QString& description, const QByteArray& telegram) {
-  const QString path = EnsureFileExists("log.txt");
+  QString path;
+  try {
+    path = EnsureFileExists("log.txt");
+  } catch (const Error& e) {
+    throw LogWriteError(e.Text());
+  }
   // Appended by the system (O_APPEND) in one write: two programs that share
   // the folder (two windows on two ports) can neither write at the same
   // offset nor interleave parts of their records, and what the log held
   // before is never rewritten.
   QFile file(path);
   if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
-    throw Error(QStringLiteral("Cannot open file \"%1\". %2")
-                    .arg(QDir::toNativeSeparators(path), file.errorString()));
+    throw LogWriteError(QStringLiteral("Cannot open file \"%1\". %2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()));
   }
   // The lock keeps another writer's record from being half written while
-  // the end is looked at (a long write becomes visible a page at a time).
+  // the end is looked at (a long write becomes visible a page at a time), and
+  // from being appended behind a torn record of ours before it is taken off.
   ::flock(file.handle(), LOCK_EX);
   QByteArray record = LogRecord(description, telegram);
+  const qint64 before = file.size();
   // Records start on a line of their own even when someone left the log
   // without a final line break.
-  if (file.size() > 0 && file.seek(file.size() - 1) && !file.read(1).endsWith('\n')) {
+  if (before > 0 && file.seek(before - 1) && !file.read(1).endsWith('\n')) {
     record.prepend("\r\n");
   }
   if (file.write(record) != record.size()) {
-    throw Error(QStringLiteral("Cannot write file \"%1\". %2")
-                    .arg(QDir::toNativeSeparators(path), file.errorString()));
+    const QString why = file.errorString();
+    // A full disk or a file size limit stops a write part-way: what went in
+    // of this record goes again, so the log ends with its last whole one.
+    // Shortening needs no room, and is allowed above a size limit.
+    file.resize(before);
+    throw LogWriteError(
+        QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), why));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Controls.h"
+#include "core/Errors.h"
 #include "core/Feedback.h"
 #include "core/Formats.h"
 #include "core/Platform.h"
@@ -14,6 +15,13 @@
 #include <optional>
 
 namespace tarvio {
+
+// "log.txt" could not be written: the telegram has gone out all the same, and
+// the log holds every earlier record whole.
+class LogWriteError : public Error {
+ public:
+  using Error::Error;
+};
 
 // Sending telegrams, the telegram log, and the two reply checks. A sender arms
 // Expect_ack or Expect_long; the next check serves the expectation, leaves its
@@ -33,8 +41,9 @@ class MbusLink {
   // when it does not exist. Throws Error when it can be neither opened nor
   // created.
   QString EnsureFileExists(const QString& name);
-  // Appends one record to "log.txt". Throws Error when the file cannot be
-  // written.
+  // Appends one record to "log.txt". Throws LogWriteError when the file
+  // cannot be written; a record that was written only in part is taken off
+  // again, so the log never ends in a torn record.
   void LogTelegram(const QString& description, const QByteArray& telegram);
   // The three lines of a log record as they go into the file.
   QByteArray LogRecord(const QString& description, const QByteArray& telegram) const;

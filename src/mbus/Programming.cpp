@@ -118,6 +118,8 @@ void Programming::Send(const QByteArray& telegram, bool expectAck, const QString
     link_.Expect_ack = true;
   } else {
     link_.Expect_long = true;
+    // Whatever a request stopped before its check armed is no longer meant.
+    link_.Expect_from.reset();
   }
   link_.SendTelegram(telegram);
   link_.LogTelegram(description, telegram);

@@ -204,7 +204,8 @@ class DeviceReader {
       const double number = list[i].toDouble(-1);
       ok = list[i].isDouble() && std::floor(number) == number && number >= double(low) &&
            number <= double(high);
-      out[size_t(i)] = qint64(number);
+      // Converted only once in range: a double beyond qint64 has no integer.
+      if (ok) out[size_t(i)] = qint64(number);
     }
     if (!ok) {
       Fail(member,
@@ -236,7 +237,7 @@ class DeviceReader {
       const double number = list[i].toDouble(-1);
       ok = list[i].isDouble() && std::floor(number) == number && number >= 0 &&
            number <= double(high);
-      out.append(qint64(number));
+      if (ok) out.append(qint64(number));
     }
     if (!ok) {
       Fail(member, QStringLiteral("must be an array of at most %1 whole numbers from 0 to %2 (one "

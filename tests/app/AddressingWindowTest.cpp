@@ -5,6 +5,7 @@
 #include "app/WindowClock.h"
 #include "sim/PortRouter.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -51,6 +52,47 @@ TEST(WindowClock, APauseServesTheEventLoopButTakesNoInputAndRunsNoJob) {
   EXPECT_EQ(clicks, 1);
   EXPECT_TRUE(WaitFor([&] { return jobTicks > 0; }));
   job->Stop();
+}
+
+// A message the program shows from inside a pause (the port hung up during
+// automatic addressing) takes the user's answer; the window behind it still
+// takes none, and a dialog that was open before the pause takes none either.
+TEST(WindowClock, AMessageShownDuringAPauseCanBeAnswered) {
+  WindowClock clock;
+  QWidget window;
+  auto* button = new QPushButton("press", &window);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+
+  bool answered = false;
+  QTimer::singleShot(30, [&] {
+    QMessageBox box(QMessageBox::NoIcon, "Tarvio", "The connection was lost.", QMessageBox::Ok,
+                    &window);
+    // Typed by the user a moment after the box shows; if it never gets
+    // through, the box is closed by force after two seconds.
+    QTimer::singleShot(50, [&] {
+      QTest::mouseClick(button, Qt::LeftButton);
+      QTest::keyClick(&box, Qt::Key_Return);
+    });
+    QTimer::singleShot(2000, &box, [&] { box.done(QMessageBox::Cancel); });
+    answered = box.exec() == QMessageBox::Ok;
+  });
+  clock.Pause(100);
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(clicks, 0);
+
+  QDialog before(&window);
+  auto* inside = new QPushButton("inside", &before);
+  int insideClicks = 0;
+  QObject::connect(inside, &QPushButton::clicked, [&] { ++insideClicks; });
+  before.setModal(true);
+  before.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&before));
+  QTimer::singleShot(30, [&] { QTest::mouseClick(inside, Qt::LeftButton); });
+  clock.Pause(100);
+  EXPECT_EQ(insideClicks, 0);
 }
 
 class AddressingWindowTest : public WindowTest {

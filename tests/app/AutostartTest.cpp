@@ -61,6 +61,24 @@ TEST(Autostart, WriteMakesTheFolderAndReplacesTheEntryDeleteRemovesIt) {
   EXPECT_TRUE(QDir(folder.filePath("config/autostart")).isEmpty());
 }
 
+// A full disk or a file size limit: the write fails, and the entry there
+// before stays whole (no empty entry, no leftover temporary file).
+TEST(Autostart, AWriteCutShortFailsAndKeepsTheOldEntry) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ScopedEnv home("XDG_CONFIG_HOME", folder.filePath("config"));
+  const QString entry = folder.filePath("config/autostart/Orvand reader.desktop");
+  ASSERT_TRUE(WriteAutostart("Orvand reader", "/opt/a/tarvio"));
+  const QByteArray old = ReadAll(entry);
+  for (const rlim_t room : {0, 20}) {
+    const FileSizeLimit limit(room);
+    EXPECT_FALSE(WriteAutostart("Orvand reader", "/opt/b/tarvio")) << room;
+  }
+  EXPECT_EQ(ReadAll(entry), old);
+  EXPECT_EQ(QDir(folder.filePath("config/autostart")).entryList(QDir::Files),
+            QStringList{"Orvand reader.desktop"});
+}
+
 TEST(Autostart, WriteFailsWhenTheFolderCannotBeMade) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());

@@ -11,6 +11,7 @@
 #include "support/Application.h"
 #include "support/SimServer.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -160,6 +161,61 @@ TEST(PtyBus, PullingTheFarEndIsReportedOnceAndClosesThePort) {
   EXPECT_EQ(feedback.Lines(Memo::Current).back(), "Serial port closed");
   EXPECT_EQ(feedback.Lines(Memo::LogKvx).back(), "Serial port closed");
   EXPECT_TRUE(feedback.Enabled("Combo_com_name"));
+}
+
+// The simulator killed while tarvio-cli works the bus: the command ends
+// within two seconds with exit code 1, saying once that the connection was
+// lost, and nothing of the job goes on (a scan, and the blocking automatic
+// addressing).
+TEST(PtyBus, KillingTheSimulatorEndsTheCommandAtOnceWithOneMessage) {
+  QTemporaryDir home;
+  test::ScopedEnv programFolder("TARVIO_HOME", home.path());
+  const QString list = home.filePath("new.orv");
+  {
+    SimServer server;
+    ASSERT_EQ(Cli(server.Path(), {"orv", "write", list},
+                  R"([{"ID":"57000201"},{"ID":"11111111"},{"ID":"22222222"},{"ID":"57000202"}])")
+                  .code,
+              0);
+  }
+  const struct {
+    const char* name;
+    QStringList command;
+    const char* stopped;
+  } cases[] = {
+      {"scan", {"scan", "--from", "1", "--to", "250"}, "Stopped the search of the bus"},
+      {"auto-address",
+       {"auto-address", "--orv", list, "--from", "40"},
+       "Stopped the automatic addressing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimServer server;
+    ASSERT_FALSE(server.Path().isEmpty());
+    QProcess cli;
+    cli.start(TARVIO_CLI_BINARY,
+              QStringList{"--port", server.Path(), "--baud", "9600", "--delay", "300"} + c.command);
+    ASSERT_TRUE(cli.waitForStarted(5000));
+    // Well into the job: the scan at about its fourth address, the
+    // addressing at its second row.
+    ASSERT_FALSE(cli.waitForFinished(1500)) << cli.readAllStandardError().toStdString();
+    QElapsedTimer sinceKill;
+    server.Kill();
+    sinceKill.start();
+    ASSERT_TRUE(cli.waitForFinished(5000));
+    EXPECT_LT(sinceKill.elapsed(), 2000);
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+    EXPECT_EQ(err.count("was lost (the device was removed or its far end closed)"), 1)
+        << err.toStdString();
+    // The job's stop is the last line of the log but the message: nothing
+    // of it went on.
+    const QStringList lines = err.trimmed().split('\n');
+    ASSERT_GE(lines.size(), 2) << err.toStdString();
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith(c.stopped)) << err.toStdString();
+    EXPECT_TRUE(cli.readAllStandardOutput().isEmpty());
+  }
 }
 
 // The concentrator's commands over the real link: it keeps what one run of

@@ -88,6 +88,25 @@ TEST(IniFile, WritesInPlaceAtTheEndOfItsSectionOrInANewSection) {
             QByteArray("[Com port]\r\nName=COM3\r\nSpeed=300\r\n[Energy]\r\nDevices=10\r\n"));
 }
 
+// What is written reads back as it was, also where the reader would trim
+// spaces or take off quotes, and a second reading and writing changes no byte.
+TEST(IniFile, EveryValueReadsBackAsWritten) {
+  const QString values[] = {"plain",     " leading", "trailing ", "  ", "\"quoted\"", "'single'",
+                            "\"\"x\"\"", "\"",       "a \"b\" c", "",   "'\"",        " \"x\" "};
+  for (const QString& value : values) {
+    for (const bool existing : {false, true}) {
+      IniFile ini = IniFile::Parse(existing ? "[Other]\r\nLastFile=old\r\n" : "");
+      ini.WriteString("Other", "LastFile", value);
+      const QByteArray bytes = ini.Bytes();
+      const IniFile again = IniFile::Parse(bytes);
+      EXPECT_EQ(again.ReadString("Other", "LastFile", "missing"), value) << bytes.toStdString();
+      IniFile twice = IniFile::Parse(bytes);
+      twice.WriteString("Other", "LastFile", again.ReadString("Other", "LastFile", ""));
+      EXPECT_EQ(twice.Bytes(), bytes);
+    }
+  }
+}
+
 TEST(IniFile, TextIsUtf8AndAnOldWindows1252FileStillReads) {
   QTemporaryDir dir;
   const QString path = dir.filePath("tarvio.ini");

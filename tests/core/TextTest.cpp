@@ -12,6 +12,13 @@ TEST(Text, Cp1252RoundTripsTheHighRangeAndReplacesTheUnmappable) {
   EXPECT_EQ(bytes, QByteArray("\x80 \xe4\xf6 \x96 \x8a"));
   EXPECT_EQ(FromCp1252(bytes), text);
   EXPECT_EQ(ToCp1252(QString::fromUtf8("\u4e00")), QByteArray("?"));
+  // Every byte comes back, the five the code page leaves undefined included
+  // (a device file's description holding 81h is saved again as 81h).
+  QByteArray all;
+  for (int b = 0; b < 256; ++b) all.append(char(b));
+  EXPECT_EQ(ToCp1252(FromCp1252(all)), all);
+  // A control character other than those five has no byte of its own.
+  EXPECT_EQ(ToCp1252(QString(QChar(0x80))), QByteArray("?"));
 }
 
 TEST(Text, HexForms) {

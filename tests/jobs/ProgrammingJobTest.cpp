@@ -1,5 +1,6 @@
 #include "jobs/ProgrammingJob.h"
 
+#include "support/Files.h"
 #include "support/SimBench.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace tarvio {
 namespace {
@@ -88,6 +90,22 @@ TEST(ProgrammingJob, PulseWidthGoesToEveryCheckedCounterAndItsRowShowsIt) {
             " 68 0B 0B 68 53 07 51 0F FD 0B 04 00 00 00 03 C9 16\r\n\r\r\n"
             "Sent, Programming Pulse Width, 14:05:12,  06.12.2026, 17 bytes total\r\n"
             " 68 0B 0B 68 53 08 51 0F FD 0B 04 00 00 00 03 CA 16\r\n\r\r\n");
+}
+
+// A reading stopped between its request to 8 and the check: the programming
+// that follows takes the answer of 7 as 7's, not as a foreign reply to 8.
+TEST(ProgrammingJob, ARequestStoppedBeforeItsCheckDoesNotSpoilTheFirstRow) {
+  ProgramBench bench(kCounters);
+  bench.tables.Selected_row = 3;
+  bench.station.search.BitBtn10Click();
+  bench.clock.Advance(kDelay);  // the request to 8 is out
+  bench.station.search.Butt_readClick();
+  bench.Memo().clear();
+
+  bench.program().Combo_mbus_pulseChange("20ms");
+  bench.Program(&ProgrammingJob::Butt_pulseClick);
+  EXPECT_EQ(bench.Memo().filter("Reply from address"), QStringList{});
+  EXPECT_EQ(bench.DeviceCells(1, {kColPulseWidth}), QStringList{"20ms"});
 }
 
 TEST(ProgrammingJob, EveryStepReachesTheCounters) {
@@ -450,15 +468,46 @@ TEST(ProgrammingJob, APortClosedWhileItRunsStopsItWithOneMessage) {
   EXPECT_EQ(bench.Device(8).status, 0x40);
 }
 
-TEST(ProgrammingJob, ALogThatCannotBeWrittenIsShownAndTheJobGoesOn) {
-  ProgramBench bench(kCounters);
-  ASSERT_TRUE(QDir(bench.home.path()).mkdir("log.txt"));
-  bench.program().Combo_mbus_pulseChange("100ms");
-  bench.Program(&ProgrammingJob::Butt_pulseClick);
-  ASSERT_EQ(bench.feedback.messages.size(), 2);
-  EXPECT_TRUE(bench.feedback.messages[0].contains("log.txt"));
-  EXPECT_EQ(bench.Device(7).status, 0xA0);
-  EXPECT_EQ(bench.Device(8).status, 0xA0);
+// A log that cannot be opened (a folder in its place), or that a full disk
+// or a file size limit stops part-way: every telegram goes out, each row is
+// reported in the memo, the failure is shown once per run, and the log keeps
+// its earlier records whole with nothing torn behind them.
+TEST(ProgrammingJob, ALogThatCannotBeWrittenIsShownOnceAndTheJobGoesOn) {
+  const QByteArray earlier =
+      "Sent, Programming Pulse Width, 14:00:00,  06.12.2026, 17 bytes total\r\n"
+      " 68 0B 0B 68 53 07 51 0F FD 0B 04 00 00 00 03 C9 16\r\n\r\r\n";
+  for (const bool sizeLimit : {false, true}) {
+    ProgramBench bench(kCounters);
+    const QString log = bench.home.filePath("log.txt");
+    std::optional<test::FileSizeLimit> limit;
+    if (sizeLimit) {
+      test::WriteAll(log, earlier);
+      // Room for a part of the next record only.
+      limit.emplace(earlier.size() + 40);
+    } else {
+      ASSERT_TRUE(QDir(bench.home.path()).mkdir("log.txt"));
+    }
+    bench.program().Combo_mbus_pulseChange("100ms");
+    bench.Program(&ProgrammingJob::Butt_pulseClick);
+    limit.reset();
+
+    ASSERT_EQ(bench.feedback.messages.size(), 1) << sizeLimit;
+    EXPECT_TRUE(bench.feedback.messages[0].contains("log.txt"));
+    EXPECT_EQ(bench.Device(7).status, 0xA0);
+    EXPECT_EQ(bench.Device(8).status, 0xA0);
+    EXPECT_EQ(bench.Memo(),
+              (QStringList{"Programming pulse width of device 7", "Drops under 2.8V = 2",
+                           "Programming pulse width of device 8", "Drops under 2.8V = 0"}));
+    if (sizeLimit) {
+      EXPECT_EQ(test::ReadAll(log), earlier);
+    }
+
+    // The next run reports a failure again, once.
+    if (!sizeLimit) {
+      bench.Program(&ProgrammingJob::Butt_pulseClick);
+      EXPECT_EQ(bench.feedback.messages.size(), 2);
+    }
+  }
 }
 
 TEST(ProgrammingChoices, TheMediumProposesAUnitAndTheListsKeepTheirItems) {

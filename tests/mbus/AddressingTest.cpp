@@ -1,6 +1,7 @@
 #include "core/Errors.h"
 #include "core/Text.h"
 #include "mbus/Telegrams.h"
+#include "support/Files.h"
 #include "support/MemoryBench.h"
 
 #include <QFile>
@@ -233,13 +234,33 @@ TEST(TelegramLog, ALogThatCannotBeWrittenIsAnErrorAfterTheTelegramWasSent) {
   blocker.close();
   FolderPlatform broken(bench.home.filePath("plain-file/folder"));
   MbusLink link(bench.comm, bench.controls, bench.clock, bench.feedback, bench.formats, broken);
-  EXPECT_THROW(link.LogTelegram("Sent, Test, ", QByteArray("\xE5", 1)), Error);
+  EXPECT_THROW(link.LogTelegram("Sent, Test, ", QByteArray("\xE5", 1)), LogWriteError);
   try {
     link.EnsureFileExists("log.txt");
   } catch (const Error& e) {
     EXPECT_TRUE(e.Text().contains("log.txt")) << e.Text().toStdString();
   }
   EXPECT_TRUE(wire.written.isEmpty());
+}
+
+// A full disk or a file size limit stops the write of a record part-way:
+// the part is taken off again, so the log ends with its last whole record,
+// and the next record that fits follows it cleanly.
+TEST(TelegramLog, AWriteCutShortLeavesNoTornRecord) {
+  test::MemoryBench bench;
+  const QString log = bench.home.filePath("log.txt");
+  bench.link.LogTelegram("Sent, Test, ", QByteArray("\xE5", 1));
+  const QByteArray whole = test::ReadAll(log);
+  {
+    const test::FileSizeLimit limit(whole.size() + 20);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_THROW(bench.link.LogTelegram("Sent, Changing primary address, ", QByteArray(12, 'x')),
+                   LogWriteError);
+      EXPECT_EQ(test::ReadAll(log), whole);
+    }
+  }
+  bench.link.LogTelegram("Sent, Test, ", QByteArray("\xE5", 1));
+  EXPECT_EQ(test::ReadAll(log), whole + whole);
 }
 
 TEST(TelegramLog, EnsureFileExistsCreatesAnEmptyFileAndKeepsAnExistingOne) {

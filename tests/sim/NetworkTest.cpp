@@ -233,6 +233,62 @@ TEST(SimNetwork, FaultsAreReportedWithDeviceAndMember) {
             "besides the DIF 1F");
 }
 
+// A number far beyond any integer type is refused by name before anything
+// converts it (the sanitizers flag such a conversion).
+TEST(SimNetwork, EveryNumberIsRangeCheckedBeforeItIsConverted) {
+  struct Case {
+    const char* member;
+    const char* json;  // %1 stands for the number
+  };
+  const Case cases[] = {
+      {"address", R"({"kind": "counter", "address": %1, "id": "12345678"})"},
+      {"version", R"({"kind": "counter", "address": 1, "id": "12345678", "version": %1})"},
+      {"baud", R"({"kind": "counter", "address": 1, "id": "12345678", "baud": %1})"},
+      {"data_bits", R"({"kind": "counter", "address": 1, "id": "12345678", "data_bits": %1})"},
+      {"latency_ms", R"({"kind": "counter", "address": 1, "id": "12345678", "latency_ms": %1})"},
+      {"telegram_bytes",
+       R"({"kind": "counter", "address": 1, "id": "12345678", "telegram_bytes": %1})"},
+      {"total", R"({"kind": "counter", "address": 1, "id": "12345678", "total": %1})"},
+      {"energy_kwh",
+       R"({"kind": "meter", "address": 1, "id": "12345678", "manufacturer": "ABC",
+           "energy_kwh": %1})"},
+      {"tariffs",
+       R"({"kind": "counter", "address": 1, "id": "12345678", "tariffs": [1, %1, 3, 4]})"},
+      {"tariff_start_hours",
+       R"({"kind": "counter", "address": 1, "id": "12345678", "tariff_start_hours": [%1, 0, 0, 0]})"},
+      {"battery_drops",
+       R"({"kind": "counter", "address": 1, "id": "12345678", "battery_drops": %1})"},
+      {"battery_main_v",
+       R"({"kind": "counter", "address": 1, "id": "12345678", "battery_main_v": %1})"},
+      {"input_addresses",
+       R"({"kind": "counter", "address": 1, "id": "12345678", "version": "0x14",
+           "input_addresses": [%1]})"},
+      {"input_totals",
+       R"({"kind": "counter", "address": 1, "id": "12345678", "version": "0x14",
+           "input_totals": [2, %1]})"},
+      {"records[1]",
+       R"({"kind": "counter", "address": 1, "id": "12345678",
+           "records": [{"head": "0713", "value": %1}]})"},
+  };
+  for (const char* number : {"7.8e123", "-7.8e123", "1e19"}) {
+    for (const Case& c : cases) {
+      const QByteArray json =
+          R"({"devices": [)" + QString::fromUtf8(c.json).arg(number).toUtf8() + "]}";
+      EXPECT_TRUE(ErrorOf(json).startsWith(QStringLiteral("device 1: \"%1\" ").arg(c.member)))
+          << c.member << " = " << number << ": " << ErrorOf(json).toStdString();
+    }
+    const QByteArray kvx = R"({"devices": [], "concentrator": {"id": "61000001", "refresh": )" +
+                           QByteArray(number) + "}}";
+    EXPECT_TRUE(ErrorOf(kvx).startsWith("concentrator: \"refresh\" "))
+        << ErrorOf(kvx).toStdString();
+    const QByteArray entry =
+        R"({"devices": [], "concentrator": {"id": "61000001", "entries": [{"address": )" +
+        QByteArray(number) + "}]}}";
+    EXPECT_TRUE(ErrorOf(entry).startsWith("concentrator: \"entries[1]\" needs \"address\""))
+        << ErrorOf(entry).toStdString();
+  }
+}
+
 TEST(SimNetwork, LoadNamesTheFile) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

@@ -8,6 +8,7 @@
 #include "sim/Frame.h"
 #include "sim/Network.h"
 #include "sim/PortRouter.h"
+#include "support/FaultyLine.h"
 
 #include <QTemporaryDir>
 
@@ -15,9 +16,9 @@
 
 namespace tarvio::test {
 
-// A station on the simulated bus: "SIM" opens the router's bus, every other
-// port name is refused. Timers and the line run on a fake clock, so a job of
-// many response delays takes milliseconds.
+// A station on the simulated bus: "SIM" opens the router's bus (through a
+// line whose faults a test can set), every other port name is refused. Timers and the line run on a
+// fake clock, so a job of many response delays takes milliseconds.
 struct SimBench {
   // Refuses every device name: the bench talks to the simulated bus only.
   class NoDevices : public LinkFactory {
@@ -29,7 +30,8 @@ struct SimBench {
   explicit SimBench(sim::Network network = sim::DefaultNetwork())
       : platform(home.path()),
         router(devices, std::move(network), clock, clock),
-        station({clock, clock, feedback, formats, platform, router}),
+        line(router),
+        station({clock, clock, feedback, formats, platform, line}),
         controls(station.controls),
         tables(station.tables),
         job(station.job) {
@@ -50,6 +52,10 @@ struct SimBench {
     feedback.memos.clear();
     feedback.status.clear();
   }
+
+  // The adapter goes away under the program, as when a USB adapter is
+  // pulled: the hang-up is reported once, from the event loop.
+  void Pull() { line.last->Pull(); }
 
   // Sets "Start address" and "End address" as the user types them.
   void SetRange(int start, int end) {
@@ -81,6 +87,9 @@ struct SimBench {
   FolderPlatform platform;
   NoDevices devices;
   sim::PortRouter router;
+  // Between the station and the simulated bus: the faults of the wire, and
+  // the adapter that can be pulled.
+  FaultyLineFactory line;
   Station station;
   Controls& controls;
   DeviceTable& tables;

@@ -1,7 +1,9 @@
 #include "app/settings/Autostart.h"
 
+#include "core/Errors.h"
+#include "core/SafeFile.h"
+
 #include <QDir>
-#include <QSaveFile>
 
 #ifdef Q_OS_WIN
 #include "app/settings/win32/RegistryAutostart.h"
@@ -94,9 +96,12 @@ QByteArray AutostartEntry(const QString& name, const QString& programPath) {
 
 bool WriteAutostart(const QString& name, const QString& programPath) {
   if (!QDir().mkpath(AutostartFolder())) return false;
-  QSaveFile file(EntryPath(name));
-  const QByteArray entry = AutostartEntry(name, programPath);
-  return file.open(QIODevice::WriteOnly) && file.write(entry) == entry.size() && file.commit();
+  // Replaced only by a complete entry: a full disk leaves the old one whole.
+  try {
+    return WriteWholeFile(EntryPath(name), AutostartEntry(name, programPath));
+  } catch (const Error&) {
+    return false;
+  }
 }
 
 void DeleteAutostart(const QString& name) {
