@@ -1,7 +1,7 @@
 #include "cli/Commands.h"
 #include "concentrator/Concentrator.h"
 #include "core/SystemClock.h"
-#include "serial/TermiosLink.h"
+#include "serial/SystemLink.h"
 #include "sim/Network.h"
 #include "sim/PortRouter.h"
 
@@ -42,7 +42,7 @@ int RunKorvex(const Options& options, int waitMs, bool yes, Io& io,
   feedback.answers.assign(1, yes);
   SystemFormats formats;
   SystemPlatform platform;
-  TermiosLinkFactory devices;
+  SystemLinkFactory devices;
   sim::PortRouter router(devices, std::move(network), clock, clock);
   Station station({clock, clock, feedback, formats, platform, router});
   station.SetResponseDelay(options.delay);

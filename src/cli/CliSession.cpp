@@ -21,6 +21,7 @@ BusSession::BusSession(const Options& options, Io& io)
   feedback.echo = [&io](const QString& line) { io.err << line << Qt::endl; };
   station.SetResponseDelay(options.delay);
   station.controls.Check_type = options.velmora;
+  station.Comm1.Echo = options.echo;
 }
 
 BusSession::~BusSession() {

@@ -2,7 +2,7 @@
 
 #include "cli/CliSupport.h"
 #include "core/SystemClock.h"
-#include "serial/TermiosLink.h"
+#include "serial/SystemLink.h"
 #include "sim/PortRouter.h"
 
 namespace tarvio::cli {
@@ -32,7 +32,7 @@ class BusSession {
   RecordingFeedback feedback;
   SystemFormats formats;
   SystemPlatform platform;
-  TermiosLinkFactory devices;
+  SystemLinkFactory devices;
   sim::PortRouter router;
   Station station;
 
