@@ -118,7 +118,8 @@ void SecondarySearchJob::Settled(const QString& mask) {
   qint64 ids = 1;
   for (int i = 0; i < Wildcards(mask); ++i) ids *= 10;
   covered_ += ids;
-  feedback_.SetProgress(kPanelBus, int(covered_ * 1000 / total_), 1000);
+  feedback_.SetProgress(kPanelBus, Permille(), 1000);
+  if (OnProgress) OnProgress();
 }
 
 void SecondarySearchJob::Select(const QString& mask, quint16 manufacturer, quint8 version,
@@ -257,6 +258,7 @@ void SecondarySearchJob::Found(const SecondaryDevice& device) {
   feedback_.AddLine(Memo::Current, QStringLiteral("Found device with ID %1 at primary address %2")
                                        .arg(device.id)
                                        .arg(device.address));
+  if (OnProgress) OnProgress();
 }
 
 void SecondarySearchJob::Deselect() {

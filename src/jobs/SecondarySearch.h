@@ -58,6 +58,11 @@ class SecondarySearchJob : public BusJob {
 
   // The devices confirmed by the running or last search, in the order found.
   const std::vector<SecondaryDevice>& Found() const { return found_; }
+  // How much of the IDs the mask covers has been searched, in thousandths;
+  // the same goes to the bus panel's progress.
+  int Permille() const { return int(covered_ * 1000 / total_); }
+  // Told when the progress moved or a device was found.
+  std::function<void()> OnProgress;
   // Told when a search has ended, by itself or stopped.
   std::function<void()> OnFinished;
 
