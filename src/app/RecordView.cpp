@@ -108,12 +108,14 @@ void RecordViewPanel::ShowRowRecords(int row) {
 void RecordViewPanel::DeviceMenu(const QPoint& point) {
   QTableView& view = *form_.ui().Grid_devices;
   const QModelIndex index = view.indexAt(point);
-  if (!index.isValid()) return;
-  const int row = StringGridModel::GridRow(index);
   QMenu menu(&view);
-  connect(menu.addAction("Show all records"), &QAction::triggered, this,
-          [this, row] { ShowRowRecords(row); });
-  menu.exec(view.viewport()->mapToGlobal(point));
+  if (index.isValid()) {
+    const int row = StringGridModel::GridRow(index);
+    connect(menu.addAction("Show all records"), &QAction::triggered, this,
+            [this, row] { ShowRowRecords(row); });
+  }
+  emit DeviceMenuShown(&menu);
+  if (!menu.isEmpty()) menu.exec(view.viewport()->mapToGlobal(point));
 }
 
 }  // namespace tarvio::app

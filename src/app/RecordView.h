@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class QMenu;
 class QPoint;
 class QTableWidget;
 
@@ -46,6 +47,11 @@ class RecordViewPanel : public QObject {
   // The handlers, as the mouse reaches them.
   void Grid_measurementDblClick();
   void ShowRowRecords(int row);
+
+ signals:
+  // The device table's context menu is about to show: other panels add
+  // their actions to it.
+  void DeviceMenuShown(QMenu* menu);
 
  private:
   void DeviceMenu(const QPoint& point);

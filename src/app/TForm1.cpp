@@ -9,6 +9,7 @@
 #include "app/KvxPanel.h"
 #include "app/PanelStatusBar.h"
 #include "app/RecordView.h"
+#include "app/SecondarySearchPanel.h"
 #include "app/StringGridModel.h"
 #include "app/TForm5.h"
 #include "app/UpDown.h"
@@ -94,6 +95,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
   // The counter programming boxes; the window owns the panel.
   new CounterPanel(*ui_, station().program, *this);
   recordView_ = new RecordViewPanel(*this);
+  secondarySearch_ = new SecondarySearchPanel(*this);
   new AddressingPanel(*this);
   kvxPanel_ = new KvxPanel(*this, services_->kvx);
 }
@@ -384,6 +386,7 @@ void TForm1::ApplySettings(const Settings& s) {
   ui.Check_velmoratype->setChecked(s.other.Velmora);
   ui.UD_delay->setPosition(s.other.Delay);
   ui.UD_digits->setPosition(s.other.DigitsDP);
+  station().Comm1.Echo = s.line.Echo;
   QLineEdit* const starts[] = {ui.Edit_start_time1, ui.Edit_start_time2, ui.Edit_start_time3,
                                ui.Edit_start_time4};
   QLineEdit* const durations[] = {ui.Edit_duration1, ui.Edit_duration2, ui.Edit_duration3,
@@ -414,6 +417,7 @@ Settings TForm1::CollectSettings() const {
   s.other.Delay = ui.UD_delay->position();
   s.other.DigitsDP = ui.UD_digits->position();
   s.other.LastFile = services_->station.files.Current_file;
+  s.line.Echo = services_->station.Comm1.Echo;
   const QLineEdit* const starts[] = {ui.Edit_start_time1, ui.Edit_start_time2, ui.Edit_start_time3,
                                      ui.Edit_start_time4};
   const QLineEdit* const durations[] = {ui.Edit_duration1, ui.Edit_duration2, ui.Edit_duration3,

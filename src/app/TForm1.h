@@ -23,6 +23,7 @@ namespace tarvio::app {
 class DeviceGrid;
 class RecordViewPanel;
 class KvxPanel;
+class SecondarySearchPanel;
 class TForm5;
 class WindowFeedback;
 
@@ -69,6 +70,7 @@ class TForm1 : public QMainWindow {
   TForm5& about() { return *about_; }
   DeviceGrid& deviceGrid() { return *deviceGrid_; }
   RecordViewPanel& recordView() { return *recordView_; }
+  SecondarySearchPanel& secondarySearch() { return *secondarySearch_; }
   KvxPanel& kvxPanel() { return *kvxPanel_; }
 
   // The settings into the controls, and the controls' values as settings
@@ -117,6 +119,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<Services> services_;
   DeviceGrid* deviceGrid_ = nullptr;
   RecordViewPanel* recordView_ = nullptr;
+  SecondarySearchPanel* secondarySearch_ = nullptr;
   KvxPanel* kvxPanel_ = nullptr;
   TForm5* about_ = nullptr;
   QTimer Timer_time;

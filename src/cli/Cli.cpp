@@ -11,9 +11,10 @@ namespace {
 
 // Every command, in the order --help lists them.
 const Command* const kCommands[] = {
-    &kTelegramCommand,   &kCheckCommand,    &kDecodeCommand,      &kScanCommand,
-    &kReadCommand,       &kProgramCommand,  &kOrvCommand,         &kSelectCommand,
-    &kSetAddressCommand, &kDeselectCommand, &kAutoAddressCommand, &kKorvexCommand,
+    &kTelegramCommand,      &kCheckCommand,      &kDecodeCommand,   &kScanCommand,
+    &kScanSecondaryCommand, &kReadCommand,       &kProgramCommand,  &kOrvCommand,
+    &kSelectCommand,        &kSetAddressCommand, &kDeselectCommand, &kAutoAddressCommand,
+    &kKorvexCommand,
 };
 
 const char* const kUsageHead =
@@ -26,12 +27,17 @@ const char* const kUsageHead =
 const char* const kUsageTail =
     "\n"
     "port options (bus commands; before the command or after it):\n"
-    "  --port NAME      a serial device, or SIM for the built-in simulated bus (default SIM)\n"
+    "  --port NAME      a serial device, tcp://HOST:PORT for a serial-to-Ethernet gateway\n"
+    "                   (whose own settings give the line; --baud names its rate for the\n"
+    "                   timing), or SIM for the built-in simulated bus (default SIM)\n"
     "  --baud N         300, 2400, 4800 or 9600 (default 2400)\n"
     "  --parity P       None, Even, Odd, Mark or Space (default Even)\n"
     "  --delay MS       the response delay, 100 to 9900 ms (default 1200)\n"
     "  --network FILE   a network description for SIM instead of the built-in one\n"
     "  --velmora        the devices are the maker's counters (\"Velmora counters\")\n"
+    "  --echo           the level converter echoes what is sent: the echo is taken off\n"
+    "                   every reply (found by itself too, when the first bytes read are\n"
+    "                   the telegram just sent)\n"
     "\n"
     "Results go to stdout (a hex line or JSON), messages and the log memo's lines to stderr.\n"
     "exit codes: 0 success, 1 the work failed (a port that does not open, a file that cannot\n"

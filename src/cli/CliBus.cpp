@@ -30,8 +30,10 @@ int Scan(const QStringList& args, const Options& global, Io& io) {
   Options options = global;
   std::optional<int> from, to;
   ExportOptions exportOptions;
+  FastOptions fast;
   for (qsizetype i = 0; i < args.size(); ++i) {
-    if (TakeExportOption(args, i, exportOptions) || TakePortOption(args, i, options)) {
+    if (TakeExportOption(args, i, exportOptions) || TakePortOption(args, i, options) ||
+        TakeFastOption(args, i, fast)) {
       continue;
     } else if (args[i] == "--from") {
       from = ParseNumber(Value(args, i), 1, 250, "--from");
@@ -44,6 +46,9 @@ int Scan(const QStringList& args, const Options& global, Io& io) {
   if (!from || !to) throw Usage{"scan needs --from A --to B"};
   if (*from > *to) throw Usage{"--from must not be greater than --to"};
   CheckExportOptions(exportOptions);
+  if (!fast.fast && (fast.margin || fast.retries)) {
+    throw Usage{"--margin and --retries are options of scan --fast"};
+  }
 
   return RunBusJob(
       options, exportOptions, io,
@@ -52,8 +57,16 @@ int Scan(const QStringList& args, const Options& global, Io& io) {
         station.controls.Edit_count_min = QString::number(*from);
         station.controls.UD_count = *to;
         station.controls.Edit_count = QString::number(*to);
+        ApplyFastOptions(fast, station.fast);
       },
-      [](Station& station) { station.search.Butt_searchClick(); }, DeviceTableRows);
+      [&](Station& station) {
+        if (fast.fast) {
+          station.fastScan.Start();
+        } else {
+          station.search.Butt_searchClick();
+        }
+      },
+      DeviceTableRows);
 }
 
 int Read(const QStringList& args, const Options& global, Io& io) {
@@ -83,9 +96,10 @@ int Read(const QStringList& args, const Options& global, Io& io) {
 
 const Command kScanCommand = {
     "scan",
-    "  scan --from A --to B [--export FILE [--separator S]]\n"
+    "  scan --from A --to B [--fast [--margin MS] [--retries N]] [--export FILE [--separator S]]\n"
     "      search addresses A to B (1 to 250) and print the device table as JSON\n",
-    "usage: tarvio-cli [PORT OPTIONS] scan --from A --to B [--export FILE [--separator S]]\n"
+    "usage: tarvio-cli [PORT OPTIONS] scan --from A --to B [--fast [--margin MS] [--retries N]]\n"
+    "                  [--export FILE [--separator S]]\n"
     "\n"
     "Runs the window's \"Search m-bus net\" over the primary addresses A to B (1 to 250):\n"
     "one REQ_UD2 per address, the reply checked one response delay later. Prints the device\n"
@@ -94,6 +108,16 @@ const Command kScanCommand = {
     "\"Type\", \"Pulses\", \"Pulse width\", \"Battery\"), one per device found: [] when\n"
     "nothing answered. The lines of the log memo go to stderr.\n"
     "\n"
+    "  --fast            at the speed of the line instead of two response delays per\n"
+    "                    address: each reply is checked the moment it is complete (its\n"
+    "                    length field says when), an address without a device once the\n"
+    "                    line has stayed silent for 330 bit times + 50 ms + the margin;\n"
+    "                    the same output and device table. 1 to 250 at 2400 Bd takes\n"
+    "                    about a minute instead of ten\n"
+    "  --margin MS       with --fast: added to the silence for the converter's own delay,\n"
+    "                    0 to 5000 (default 20, 30 on a tcp:// port)\n"
+    "  --retries N       with --fast: how often a garbled reply is asked for again, 0 to 5\n"
+    "                    (default 1)\n"
     "  --export FILE     also write the table for a spreadsheet\n"
     "  --separator S     the export's separator, at most one character (default ;)\n"
     "\n"

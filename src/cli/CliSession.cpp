@@ -58,6 +58,7 @@ BusSession::BusSession(const Options& options, Io& io, Memo echoMemo)
   feedback.echoProgress = [this](int, int done, int total) { progress_->Set(done, total); };
   station.SetResponseDelay(options.delay);
   station.controls.Check_type = options.velmora;
+  station.Comm1.Echo = options.echo;
 }
 
 BusSession::~BusSession() {

@@ -54,10 +54,30 @@ bool TakePortOption(const QStringList& args, qsizetype& i, Options& options) {
     options.network = Value(args, i);
   } else if (option == "--velmora") {
     options.velmora = true;
+  } else if (option == "--echo") {
+    options.echo = true;
   } else {
     return false;
   }
   return true;
+}
+
+bool TakeFastOption(const QStringList& args, qsizetype& i, FastOptions& options) {
+  if (args[i] == "--fast") {
+    options.fast = true;
+  } else if (args[i] == "--margin") {
+    options.margin = ParseNumber(Value(args, i), 0, 5000, "--margin");
+  } else if (args[i] == "--retries") {
+    options.retries = ParseNumber(Value(args, i), 0, 5, "--retries");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void ApplyFastOptions(const FastOptions& options, FastBus& fast) {
+  if (options.margin) fast.controls.marginMs = *options.margin;
+  if (options.retries) fast.controls.retries = *options.retries;
 }
 
 bool TakeExportOption(const QStringList& args, qsizetype& i, ExportOptions& options) {

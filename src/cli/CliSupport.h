@@ -13,6 +13,7 @@
 #include <QTextStream>
 
 #include <functional>
+#include <optional>
 
 // What the commands of tarvio-cli share: argument parsing, JSON output, and
 // stations to run the core on.
@@ -32,6 +33,7 @@ struct Options {
   int delay = 1200;
   QString network;
   bool velmora = false;  // "Velmora counters"
+  bool echo = false;     // the converter echoes what is sent
 };
 
 // Where a command reads and writes.
@@ -54,8 +56,19 @@ int ParseNumber(const QString& text, int low, int high, const QString& what);
 // Takes the value of an option at args[i], moving i past it.
 QString Value(const QStringList& args, qsizetype& i);
 // Takes a port option (--port, --baud, --parity, --delay, --network,
-// --velmora) at args[i] into `options`; false for any other argument.
+// --velmora, --echo) at args[i] into `options`; false for any other argument.
 bool TakePortOption(const QStringList& args, qsizetype& i, Options& options);
+
+// --fast, --margin MS and --retries N of the commands on the fast bus engine.
+struct FastOptions {
+  bool fast = false;
+  std::optional<int> margin;
+  std::optional<int> retries;
+};
+// Takes one of them at args[i]; false for any other argument.
+bool TakeFastOption(const QStringList& args, qsizetype& i, FastOptions& options);
+// The margin and retries given into the engine's control values.
+void ApplyFastOptions(const FastOptions& options, FastBus& fast);
 
 // --export FILE --separator S of the bus jobs.
 struct ExportOptions {

@@ -9,6 +9,7 @@ extern const Command kTelegramCommand;
 extern const Command kCheckCommand;
 extern const Command kDecodeCommand;
 extern const Command kScanCommand;
+extern const Command kScanSecondaryCommand;
 extern const Command kReadCommand;
 extern const Command kOrvCommand;
 extern const Command kProgramCommand;

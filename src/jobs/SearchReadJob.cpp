@@ -29,32 +29,42 @@ SearchReadJob::SearchReadJob(DeviceTable& tables, BusJobState& job, const Contro
 }
 
 void SearchReadJob::Butt_searchClick() {
+  if (!BeginSearch(*this)) return;
+  job_.Send_phase = true;
+  timer_.Start();
+}
+
+bool SearchReadJob::BeginSearch(const BusJob& starter) {
   if (!port_.Port_open) {
     feedback_.ShowMessage(kNotConnected);
-    return;
+    return false;
   }
-  if (controls_.Edit_count.isEmpty()) return;
+  if (controls_.Edit_count.isEmpty()) return false;
   if (!HoldsNumber(controls_.Edit_count) || !HoldsNumber(controls_.Edit_count_min) ||
       controls_.UD_count > DeviceTable::kMaxRows ||
       controls_.UD_count_min > DeviceTable::kMaxRows) {
     feedback_.ShowMessage("Maximum allowed search count is 250 devices!");
-    return;
+    return false;
   }
   if (controls_.UD_count < controls_.UD_count_min) {
     feedback_.ShowMessage("Start address is greater than End address!");
-    return;
+    return false;
   }
-  if (!busJobs_.MayStart(*this)) return;
+  if (!busJobs_.MayStart(starter)) return false;
   if (!feedback_.Ask("Search confirmation",
                      "This will clear devices in the table, are you sure?")) {
-    return;
+    return false;
   }
   job_.Found_count = 0;
   badFrames_ = 0;
   job_.Search_mode = true;
   job_.Search_address = controls_.UD_count_min;
   firstAddress_ = job_.Search_address;
+  ClearTables();
+  return true;
+}
 
+void SearchReadJob::ClearTables() {
   StringGrid& devices = tables_.Grid_devices;
   for (int row = 1; row < devices.RowCount(); ++row) tables_.SetChecked(row, false);
   devices.ClearBody();
@@ -63,9 +73,6 @@ void SearchReadJob::Butt_searchClick() {
   tables_.Grid_tarriff.SetRowCount(2);
   tables_.Grid_measurement.ClearBody();
   tables_.BitBtn24Click();
-
-  job_.Send_phase = true;
-  timer_.Start();
 }
 
 void SearchReadJob::Butt_readClick() {
@@ -315,13 +322,17 @@ void SearchReadJob::AbortBusJob() {
 
 void SearchReadJob::EndSearch() {
   timer_.Stop();
+  EndSearchTables();
+  SuggestDelay(job_.Found_count);
+}
+
+void SearchReadJob::EndSearchTables() {
   feedback_.SetProgress(kPanelBus, 0, 0);
   feedback_.SetStatus(kPanelBus, "Total devices found = " + QString::number(job_.Found_count));
   job_.Search_mode = false;
   if (DropTrailingEmptyRow()) {
     tables_.Grid_tarriff.SetRowCount(tables_.Grid_tarriff.RowCount() - 1);
   }
-  SuggestDelay(job_.Found_count);
 }
 
 bool SearchReadJob::DropTrailingEmptyRow() {

@@ -46,6 +46,18 @@ class SearchReadJob : public BusJob {
   void BitBtn16Click();     // "Read all checked"
   void Timer_UARTTimer();
 
+  // What "Search m-bus net" does before its first request, for `starter`
+  // (this job, or the fast search): the checks and refusals, the question,
+  // and the tables and the count cleared; false when it is not to run.
+  bool BeginSearch(const BusJob& starter);
+  // The tables as a search starts them: no rows, no check marks, an empty
+  // measurement view.
+  void ClearTables();
+  // The end of a search that went through its addresses: the progress
+  // hidden, "Total devices found = ", and the empty rows the appending
+  // leaves dropped.
+  void EndSearchTables();
+
   // What the last reading found at `row`; none for a row it did not reach
   // (unchecked, or after the reading was stopped).
   const std::optional<RowOutcome>& Outcome(int row) const;

@@ -24,12 +24,18 @@ Station::Station(const Seams& s)
       fullRead(Comm1, port, controls, s.clock, s.feedback, s.formats, s.platform, *Timer_full,
                busJobs),
       secondary(tables, job, controls, mbus, addressing, port, s.feedback, *Timer_select, busJobs),
-      autoAddressing(tables, job, controls, mbus, addressing, port, s.feedback, busJobs) {
+      autoAddressing(tables, job, controls, mbus, addressing, port, s.feedback, busJobs),
+      Timer_fast(s.timers.CreateTimer()),
+      fast(Comm1, port, mbus, s.clock, *Timer_fast),
+      fastScan(search, job, controls, mbus, addressing, port, s.clock, s.feedback, fast),
+      secondarySearch(search, job, mbus, port, s.feedback, fast, busJobs) {
   busJobs.Register(search);
   busJobs.Register(program);
   busJobs.Register(fullRead);
   busJobs.Register(secondary);
   busJobs.Register(autoAddressing);
+  busJobs.Register(fastScan);
+  busJobs.Register(secondarySearch);
   tables.onClearTable = [this] { secondary.ClearTakenAddresses(); };
   // A device that went away stops whichever job was working on it.
   port.OnPortLost = [this] { busJobs.AbortOnPortLost(); };

@@ -9,11 +9,14 @@
 #include "decode/Decoder.h"
 #include "jobs/AutoAddressingJob.h"
 #include "jobs/BusJobs.h"
+#include "jobs/FastBus.h"
+#include "jobs/FastBusScan.h"
 #include "jobs/FullReadJob.h"
 #include "jobs/ProgrammingJob.h"
 #include "jobs/Replies.h"
 #include "jobs/SearchReadJob.h"
 #include "jobs/SecondaryAddressingJob.h"
+#include "jobs/SecondarySearch.h"
 #include "mbus/Addressing.h"
 #include "mbus/MbusLink.h"
 #include "mbus/Programming.h"
@@ -74,6 +77,12 @@ class Station {
   FullReadJob fullRead;
   SecondaryAddressingJob secondary;  // on Timer_select
   AutoAddressingJob autoAddressing;
+  // The fast bus engine and the jobs on it: the search at the line's speed
+  // and the search by secondary address.
+  std::unique_ptr<JobTimer> Timer_fast;
+  FastBus fast;
+  FastScanJob fastScan;
+  SecondarySearchJob secondarySearch;
 };
 
 }  // namespace tarvio

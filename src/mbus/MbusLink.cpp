@@ -36,6 +36,7 @@ MbusLink::MbusLink(SerialPort& comm, const Controls& controls, Clock& clock, Fee
       platform_(platform) {}
 
 void MbusLink::SendTelegram(const QByteArray& telegram) {
+  sent_ = telegram;
   if (controls_.rts_control) comm_.SetRts(true);
   for (char byte : telegram) {
     comm_.WriteByte(static_cast<quint8>(byte));  // a byte not taken is not retried
@@ -114,14 +115,37 @@ void MbusLink::NoResponse() {
   feedback_.AddLine(Memo::Current, kNoResponse);
 }
 
-void MbusLink::Check(bool addressing) {
+qsizetype MbusLink::EchoLength(QByteArrayView received) const {
+  return !sent_.isEmpty() && received.startsWith(sent_) ? sent_.size() : 0;
+}
+
+bool MbusLink::MayBeEcho(QByteArrayView received) const {
+  return received.size() < sent_.size() && QByteArrayView(sent_).startsWith(received);
+}
+
+QByteArray MbusLink::TakeEcho(const QByteArray& in) {
+  const qsizetype echo = EchoLength(in);
+  // Taken off once: a later check of the same telegram reads only what came
+  // after it.
+  sent_.clear();
+  if (echo == 0) return in;
+  if (!comm_.Echo) {
+    comm_.Echo = true;
+    feedback_.AddLine(Memo::Current,
+                      "The converter echoes what is sent; the echo is taken off every reply");
+  }
+  return in.sliced(echo);
+}
+
+void MbusLink::Check(bool addressing, const QByteArray* received) {
   SetStatus(QString());
   Last_verdict = Verdict::None;
+  Last_reply.clear();
   Long_received = false;
   Ack_received = false;
 
   if (Expect_ack) {
-    const QByteArray in = comm_.ReadAvailable();
+    const QByteArray in = TakeEcho(received ? *received : comm_.ReadAvailable());
     Expect_ack = false;
     if (in.size() == 1 && static_cast<quint8>(in[0]) == frame::kAck) {
       Last_verdict = Verdict::Ack;
@@ -138,7 +162,7 @@ void MbusLink::Check(bool addressing) {
     Expect_long = false;
     Reply_error = false;
     const std::optional<quint8> from = std::exchange(Expect_from, std::nullopt);
-    const QByteArray in = comm_.ReadAvailable();
+    const QByteArray in = TakeEcho(received ? *received : comm_.ReadAvailable());
     const qsizetype n = in.size();
     if (n >= kMinLongReply) {
       const qsizetype p = in.left(kStartSearch).indexOf(char(frame::kLongStart));
@@ -175,6 +199,7 @@ void MbusLink::Check(bool addressing) {
         Reply_error = true;
       } else if (valid) {
         Last_verdict = Verdict::Valid;
+        Last_reply = replyText;
         if (DecodeReply) DecodeReply(replyText);
         if (addressing) {
           SetStatus("Device readed successfully");

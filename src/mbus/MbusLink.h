@@ -49,10 +49,32 @@ class MbusLink {
   QByteArray LogRecord(const QString& description, const QByteArray& telegram) const;
 
   // The check of the reading and programming jobs.
-  void CheckReadReply() { Check(false); }
+  void CheckReadReply() { Check(false, nullptr); }
   // The check of the addressing jobs: it also reports a good frame, and
   // purges the port after a long-frame verdict and when nothing was expected.
-  void CheckReply() { Check(true); }
+  void CheckReply() { Check(true, nullptr); }
+  // The same checks of bytes a job has already read from the port itself (the
+  // fast bus engine, which reads as they come).
+  void CheckReadReply(const QByteArray& received) { Check(false, &received); }
+  void CheckReply(const QByteArray& received) { Check(true, &received); }
+
+  // Echoing converters. A level converter that echoes returns the telegram
+  // just sent ahead of the reply. The checks take that echo off first, so
+  // they see what came after it, whether or not the port's Echo is set:
+  // when it is not, the first echo found sets it and says so in the memo. No
+  // reply can be taken for an echo, as a device never sends a frame with the
+  // master's control field.
+  // How many of the first bytes of `received` are the echo of the telegram
+  // just sent: all of it, or 0.
+  qsizetype EchoLength(QByteArrayView received) const;
+  // True when `received` is a first part of that telegram: what follows
+  // decides whether it is an echo.
+  bool MayBeEcho(QByteArrayView received) const;
+  // The telegram just sent, until a check has taken its echo off.
+  const QByteArray& SentTelegram() const { return sent_; }
+  // `received` without the echo of the telegram just sent, as the checks see
+  // it (for a job that judges a bare acknowledgement itself).
+  QByteArray TakeEcho(const QByteArray& received);
 
   // Receives the reply text of every valid long frame.
   std::function<void(const QString& replyText)> DecodeReply;
@@ -74,9 +96,11 @@ class MbusLink {
   Verdict Last_verdict = Verdict::None;
   // The text the last check left in status panel 1.
   QString Last_status;
+  // The reply text of the frame the last check found valid; empty otherwise.
+  QString Last_reply;
 
  private:
-  void Check(bool addressing);
+  void Check(bool addressing, const QByteArray* received);
   void NoResponse();
   void SetStatus(const QString& text);
 
@@ -86,6 +110,8 @@ class MbusLink {
   Feedback& feedback_;
   const Formats& formats_;
   const Platform& platform_;
+  // The last telegram sent, until a check has taken its echo off.
+  QByteArray sent_;
 };
 
 }  // namespace tarvio

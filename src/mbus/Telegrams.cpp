@@ -58,6 +58,27 @@ QByteArray SelectTelegram(const QString& id) {
   return LongFrame(frame::kSndUd, frame::kSelected, 0x52, data);
 }
 
+QByteArray SelectMaskTelegram(const QString& mask, quint16 manufacturer, quint8 version,
+                              quint8 medium) {
+  if (mask.size() != 8) throw ConversionError(mask);
+  int d[8];
+  for (int i = 0; i < 8; ++i) {
+    const QChar c = mask[i];
+    if (c >= '0' && c <= '9') {
+      d[i] = c.unicode() - '0';
+    } else if (c == 'F' || c == 'f') {
+      d[i] = 0xF;
+    } else {
+      throw ConversionError(QString(c));
+    }
+  }
+  QByteArray data;
+  for (int pair = 3; pair >= 0; --pair) data.append(char(16 * d[2 * pair] + d[2 * pair + 1]));
+  data.append(char(manufacturer & 0xFF)).append(char(manufacturer >> 8));
+  data.append(char(version)).append(char(medium));
+  return LongFrame(frame::kSndUd, frame::kSelected, 0x52, data);
+}
+
 QByteArray SetAddressTelegram(quint8 newAddress) {
   // One record: DIF 01 (8-bit integer), VIF 7A (bus address), the value.
   const char data[] = {0x01, 0x7A, static_cast<char>(newAddress)};

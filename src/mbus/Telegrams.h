@@ -34,6 +34,12 @@ QByteArray RequestDataTelegram(quint8 address);
 QByteArray SndNkeTelegram(quint8 address);
 QByteArray ApplicationResetTelegram(quint8 address);
 QByteArray SelectTelegram(const QString& id);
+// Selection by a mask of the secondary address: eight digits, each 0..9 or F
+// (any digit; f too), with the manufacturer (packed code, low byte first on
+// the wire), version and medium, FFFF, FF and FF matching any. Throws a
+// conversion error for any other mask.
+QByteArray SelectMaskTelegram(const QString& mask, quint16 manufacturer = 0xFFFF,
+                              quint8 version = 0xFF, quint8 medium = 0xFF);
 QByteArray SetAddressTelegram(quint8 newAddress);
 
 }  // namespace tarvio

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringView>
 #include <QtGlobal>
 
@@ -95,6 +96,22 @@ QStringList AvailablePortNames(const QString& devRoot, const QString& sysRoot) {
   });
 #endif
   return names;
+}
+
+bool IsTcpPortName(const QString& name) {
+  return name.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
+}
+
+std::optional<TcpAddress> ParseTcpPortName(const QString& name) {
+  static const QRegularExpression kName(
+      QStringLiteral("^tcp://(?:\\[([0-9A-Fa-f:.]+)\\]|([^:/\\[\\]\\s]+)):([0-9]{1,5})$"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch match = kName.match(name);
+  if (!match.hasMatch()) return std::nullopt;
+  const int port = match.captured(3).toInt();
+  if (port < 1 || port > 65535) return std::nullopt;
+  return TcpAddress{match.captured(1).isEmpty() ? match.captured(2) : match.captured(1),
+                    quint16(port)};
 }
 
 }  // namespace tarvio

@@ -6,6 +6,7 @@ void SerialPort::Open(std::unique_ptr<SerialLink> link, const QString& name) {
   Close();
   retired_.reset();
   link->OnRxChar = [this](int count) {
+    if (OnRxCharBus) OnRxCharBus(count);
     if (OnRxChar) OnRxChar(count);
   };
   link->OnHangup = [this] {

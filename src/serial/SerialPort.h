@@ -38,6 +38,15 @@ class SerialPort {
 
   std::function<void(int count)> OnRxChar;
   std::function<void()> OnHangup;
+  // Raised before OnRxChar for the bus job that waits for its answer as the
+  // bytes come (the fast bus engine), so that the console's handler keeps
+  // OnRxChar to itself.
+  std::function<void(int count)> OnRxCharBus;
+
+  // The level converter on this port echoes what the master sends; the link
+  // layer takes that echo off before it checks a reply. Kept between
+  // openings, as the line settings are.
+  bool Echo = false;
 
  private:
   LineSettings settings_;

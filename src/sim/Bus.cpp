@@ -19,6 +19,9 @@ void Bus::SetLine(const LineSettings& line) {
 
 void Bus::MasterByte(quint8 byte, qint64 doneNs) {
   const quint16 sent = CharacterBits(byte, line_.parity, line_.dataBits);
+  // The echo has arrived when the character has left the master; an answer
+  // the master talks over garbles it as it garbles the answer.
+  if (echo_) Put(QByteArray(1, char(byte)), doneNs - CharNs(), line_.parity, line_.dataBits);
   if (concentrator_) {
     // A byte that began after a quiet line starts a new command.
     EndCommandBy(doneNs - CharNs());

@@ -43,6 +43,11 @@ class Bus {
 
   void SetLine(const LineSettings& line);
   const LineSettings& Line() const { return line_; }
+  // A level converter that echoes: every character of the master comes back
+  // to it as it leaves, in the master's own frame, as a converter that
+  // reflects its transmit line does. Off unless the network asks for it.
+  void SetEcho(bool on) { echo_ = on; }
+  bool Echo() const { return echo_; }
   // One character at the master's rate, rounded to whole nanoseconds.
   qint64 CharNs() const { return CharNs(line_.baud); }
   static qint64 CharNs(int baud);
@@ -106,6 +111,7 @@ class Bus {
   std::map<FrameKey, FrameParser> parsers_;
   std::deque<Pending> pending_;  // in time order
   std::optional<Concentrator> concentrator_;
+  bool echo_ = false;
   qint64 lastMasterNs_ = 0;  // when the master's last byte had arrived
 };
 

@@ -425,7 +425,7 @@ Network ParseNetwork(const QByteArray& json) {
   if (!document.isObject()) throw Error("the top level must be an object with \"devices\"");
   const QJsonObject top = document.object();
   for (auto it = top.begin(); it != top.end(); ++it) {
-    if (it.key() != "devices" && it.key() != "concentrator") {
+    if (it.key() != "devices" && it.key() != "concentrator" && it.key() != "echo") {
       throw Error(QStringLiteral("\"%1\" is not a member of a network").arg(it.key()));
     }
   }
@@ -440,6 +440,10 @@ Network ParseNetwork(const QByteArray& json) {
   }
   if (top.contains("concentrator"))
     network.concentrator = ReadConcentrator(top.value("concentrator"));
+  if (top.contains("echo")) {
+    if (!top.value("echo").isBool()) throw Error("\"echo\" must be true or false");
+    network.echo = top.value("echo").toBool();
+  }
   return network;
 }
 

@@ -96,9 +96,14 @@ namespace tarvio::sim {
 //                   "address" (1..250, required), "unit" ("1" kWh, "2" m3,
 //                   "3" kJ), "multiplier", "divider", "initial", "number" and
 //                   "text" (strings as the commands carry them)
+//
+// A third, optional member, "echo" (true or false, false by default), puts a
+// level converter that echoes the master's characters between the master and
+// the line (Bus::SetEcho).
 struct Network {
   std::vector<Device> devices;
   std::optional<Concentrator> concentrator;
+  bool echo = false;
   bool operator==(const Network&) const = default;
 };
 

@@ -11,6 +11,7 @@ bool PortRouter::IsSimName(const QString& name) {
 PortRouter::PortRouter(LinkFactory& devices, Network network, Clock& clock, TimerFactory& timers)
     : devices_(devices), bus_(std::move(network.devices)), clock_(clock), timers_(timers) {
   bus_.Kvx() = std::move(network.concentrator);
+  bus_.SetEcho(network.echo);
 }
 
 bool PortRouter::Probe(const QString& name) {

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "sim/Bus.h"
+#include "sim/StreamPump.h"
 
 #include <QString>
 
@@ -15,9 +16,10 @@ namespace tarvio::sim {
 // answers are sent at the times the bus gives for its line rate, and the
 // master's rate and frame are the ones the bus was given (tarvio-sim's
 // --baud, --parity and --data-bits), whatever the program set on its side.
+// With `echo` every byte the program writes comes straight back to it first.
 class PtyServer {
  public:
-  PtyServer(Bus& bus, Clock& clock);
+  PtyServer(Bus& bus, Clock& clock, bool echo = false);
   ~PtyServer();
   PtyServer(const PtyServer&) = delete;
   PtyServer& operator=(const PtyServer&) = delete;
@@ -32,14 +34,10 @@ class PtyServer {
   void Run(const sigset_t& waitMask, const volatile std::sig_atomic_t& stop);
 
  private:
-  void Flush();
-
-  Bus& bus_;
-  Clock& clock_;
+  StreamPump pump_;
   int master_ = -1;
   int slave_ = -1;  // held open so the master side never reads EIO between
                     // the program's openings of the device
-  QByteArray out_;
 };
 
 }  // namespace tarvio::sim

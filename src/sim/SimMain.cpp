@@ -1,12 +1,12 @@
-// tarvio-sim: the simulated bus on a pseudo-terminal.
+// tarvio-sim: the simulated bus on a pseudo-terminal or on TCP.
 //
-//   tarvio-sim --pty [--network FILE] [--baud N] [--parity P] [--data-bits N]
-//              [--verbose]
+//   tarvio-sim --pty|--tcp PORT [--network FILE] [--baud N] [--parity P]
+//              [--data-bits N] [--echo] [--verbose]
 //
-// Prints the path of the terminal device as one line on stdout, then serves
-// the network until SIGTERM or SIGINT (Ctrl+C). Standard input is not read,
-// so the server can run in the background with it closed. Messages go to
-// stderr.
+// Prints the port name to open (the terminal device's path, or
+// tcp://127.0.0.1:PORT) as one line on stdout, then serves the network until
+// SIGTERM or SIGINT (Ctrl+C). Standard input is not read, so the server can
+// run in the background with it closed. Messages go to stderr.
 
 #include "core/Errors.h"
 #include "core/SystemClock.h"
@@ -14,6 +14,7 @@
 #include "sim/Bus.h"
 #include "sim/Network.h"
 #include "sim/PtyServer.h"
+#include "sim/TcpServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -62,11 +63,21 @@ int main(int argc, char* argv[]) {
   parser.setApplicationDescription(
       "Simulated M-Bus segment for trying the program without hardware.\n"
       "With --pty it creates a pseudo-terminal, prints its path on stdout and\n"
-      "serves the devices there until SIGTERM or SIGINT. Without --network it\n"
-      "serves the built-in network (the same as networks/default.json).");
+      "serves the devices there until SIGTERM or SIGINT. With --tcp PORT it\n"
+      "serves them on TCP as a serial-to-Ethernet gateway does, one connection\n"
+      "at a time, and prints the port name tcp://127.0.0.1:PORT. Without\n"
+      "--network it serves the built-in network (the same as\n"
+      "networks/default.json).");
   parser.addHelpOption();
   parser.addVersionOption();
   const QCommandLineOption pty("pty", "Serve the bus on a new pseudo-terminal.");
+  const QCommandLineOption tcp("tcp",
+                               "Serve the bus on TCP port PORT of the loopback interface (0: a "
+                               "free port, printed).",
+                               "PORT");
+  const QCommandLineOption echo("echo",
+                                "Echo every byte of the master back to it first, as a level "
+                                "converter that echoes does (also the network's \"echo\").");
   const QCommandLineOption network("network", "Devices from a network file (JSON).", "FILE");
   const QCommandLineOption baud("baud",
                                 "Line rate for the timing of the answers (default 2400). "
@@ -82,11 +93,17 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption dataBits(
       "data-bits", "The master's data bits, 7 or 8 (default 8), likewise.", "N", "8");
   const QCommandLineOption verbose("verbose", "Log every frame and answer on stderr.");
-  parser.addOptions({pty, network, baud, parity, dataBits, verbose});
+  parser.addOptions({pty, tcp, network, baud, parity, dataBits, echo, verbose});
   parser.process(app);
 
-  if (!parser.isSet(pty)) {
-    Say("nothing to do: give --pty (see --help)");
+  if (parser.isSet(pty) == parser.isSet(tcp)) {
+    Say("give either --pty or --tcp PORT (see --help)");
+    return 2;
+  }
+  bool isPort = false;
+  const int tcpPort = parser.value(tcp).toInt(&isPort);
+  if (parser.isSet(tcp) && (!isPort || tcpPort < 0 || tcpPort > 65535)) {
+    Say(QStringLiteral("--tcp must be a port from 0 to 65535, not \"%1\"").arg(parser.value(tcp)));
     return 2;
   }
   bool isNumber = false;
@@ -117,6 +134,9 @@ int main(int argc, char* argv[]) {
                                        ? tarvio::sim::LoadNetwork(parser.value(network))
                                        : tarvio::sim::DefaultNetwork();
     const auto count = devices.devices.size();
+    // The servers echo what they read themselves: a pty or a socket has no
+    // line time to place the echo on.
+    const bool echoing = devices.echo || parser.isSet(echo);
     tarvio::sim::Bus bus(std::move(devices.devices));
     bus.Kvx() = std::move(devices.concentrator);
     bus.SetLine(tarvio::LineSettings{rate, parities.value(parser.value(parity)),
@@ -157,17 +177,31 @@ int main(int argc, char* argv[]) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 
+    // A master that closes its connection while an answer is written must
+    // not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
     tarvio::SystemClock clock;
-    tarvio::sim::PtyServer server(bus, clock);
-    const QString path = server.Open();
-    std::printf("%s\n", qPrintable(path));
-    std::fflush(stdout);
-    Say(QStringLiteral("serving %1 devices%2 at %3 baud on %4")
-            .arg(count)
-            .arg(bus.Kvx() ? " and the concentrator" : "")
-            .arg(rate)
-            .arg(path));
-    server.Run(waitMask, gStop);
+    const QString served = QStringLiteral("%1 devices%2 at %3 baud%4")
+                               .arg(count)
+                               .arg(bus.Kvx() ? " and the concentrator" : "")
+                               .arg(rate)
+                               .arg(echoing ? " (echoing)" : "");
+    if (parser.isSet(pty)) {
+      tarvio::sim::PtyServer server(bus, clock, echoing);
+      const QString path = server.Open();
+      std::printf("%s\n", qPrintable(path));
+      std::fflush(stdout);
+      Say(QStringLiteral("serving %1 on %2").arg(served, path));
+      server.Run(waitMask, gStop);
+    } else {
+      tarvio::sim::TcpServer server(bus, clock, echoing);
+      const QString name = QStringLiteral("tcp://127.0.0.1:%1").arg(server.Listen(tcpPort));
+      if (parser.isSet(verbose)) server.OnConnection = [](const QString& event) { Say(event); };
+      std::printf("%s\n", qPrintable(name));
+      std::fflush(stdout);
+      Say(QStringLiteral("serving %1 on %2").arg(served, name));
+      server.Run(waitMask, gStop);
+    }
     Say("stopped");
     return 0;
   } catch (const tarvio::Error& e) {

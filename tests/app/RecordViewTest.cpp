@@ -31,27 +31,7 @@ TEST_F(WindowTest, RecordViewShowsEveryRecordOfTheLastReplyOfADevice) {
   tables.Grid_devices.SetCell(kColAddress, 2, "7");
   QTest::mouseClick(ui().BitBtn1, Qt::LeftButton);  // "Select All"
   RecordViewDialog& dialog = window->recordView().Dialog();
-  // Where every laid-out control of the window lies (the views' own scroll
-  // bars and viewports come and go with their rows).
-  auto layout = [&] {
-    QStringList geometries;
-    for (const QWidget* w : window->findChildren<QWidget*>()) {
-      const QString name = w->objectName();
-      if (name.isEmpty() || name.startsWith("qt_") || w == &dialog || dialog.isAncestorOf(w)) {
-        continue;
-      }
-      const QRect g = w->geometry();
-      geometries << QStringLiteral("%1 %2,%3 %4x%5 %6")
-                        .arg(name)
-                        .arg(g.x())
-                        .arg(g.y())
-                        .arg(g.width())
-                        .arg(g.height())
-                        .arg(w->isVisible());
-    }
-    return geometries;
-  };
-  const QStringList before = layout();
+  const QStringList before = LaidOut(*window, dialog);
 
   QTest::mouseClick(ui().BitBtn16, Qt::LeftButton);  // "Read all checked"
   ASSERT_TRUE(WaitFor([&] { return !station().Timer_UART->IsRunning(); }, 15000));
@@ -82,8 +62,9 @@ TEST_F(WindowTest, RecordViewShowsEveryRecordOfTheLastReplyOfADevice) {
   QTimer::singleShot(0, [] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->actions().size(), 1);
+    ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), "Show all records");
+    EXPECT_EQ(menu->actions()[1]->text(), "Search by secondary address...");
     menu->actions()[0]->trigger();
     menu->close();
   });
@@ -103,7 +84,7 @@ TEST_F(WindowTest, RecordViewShowsEveryRecordOfTheLastReplyOfADevice) {
   EXPECT_EQ(dialog.HeaderLabel().text(), "No reply of address 5 has been read yet.");
 
   // Nothing of the window's layout moved.
-  EXPECT_EQ(layout(), before);
+  EXPECT_EQ(LaidOut(*window, dialog), before);
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
 }
 

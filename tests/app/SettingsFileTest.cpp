@@ -67,6 +67,26 @@ TEST(SettingsFile, ANewFileGetsEverySectionAndKeyInOrder) {
   EXPECT_EQ(ReadSettings(ini), s);
 }
 
+TEST(SettingsFile, TheEchoGoesIntoASectionOfItsOwnOnceItIsOn) {
+  // Off and not in the file: a file as the other keys make it, nothing more.
+  Settings s;
+  IniFile ini;
+  WriteSettings(ini, s);
+  EXPECT_FALSE(ini.Bytes().contains("[Line]"));
+  EXPECT_TRUE(ini.Bytes().endsWith("[Tarriff4]\r\nStartTime=\r\nDuration=\r\n"));
+  EXPECT_FALSE(ReadSettings(ini).line.Echo);
+
+  s.line.Echo = true;
+  WriteSettings(ini, s);
+  EXPECT_TRUE(ini.Bytes().endsWith("Duration=\r\n[Line]\r\nEcho=1\r\n"));
+  EXPECT_TRUE(ReadSettings(ini).line.Echo);
+  // Once there it stays, also when switched off.
+  s.line.Echo = false;
+  WriteSettings(ini, s);
+  EXPECT_TRUE(ini.Bytes().endsWith("Duration=\r\n[Line]\r\nEcho=0\r\n"));
+  EXPECT_FALSE(ReadSettings(ini).line.Echo);
+}
+
 TEST(SettingsFile, WithoutThePortTheStoredComPortKeysStayAsTheyAre) {
   const QByteArray stored =
       "[Com port]\r\nName=COM4\r\nSpeed=9600\r\n"

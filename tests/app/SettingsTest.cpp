@@ -22,7 +22,7 @@ TEST(Settings, EveryKeyInFileOrderWithItsFirstStartValue) {
       "Other|AutoRun|0",      "Other|Velmora|0",     "Other|Delay|1200",     "Other|DigitsDP|3",
       "Other|LastFile|",      "Tarriff1|StartTime|", "Tarriff1|Duration|",   "Tarriff2|StartTime|",
       "Tarriff2|Duration|",   "Tarriff3|StartTime|", "Tarriff3|Duration|",   "Tarriff4|StartTime|",
-      "Tarriff4|Duration|",
+      "Tarriff4|Duration|",   "Line|Echo|0",
   };
   Settings settings;
   QStringList keys;

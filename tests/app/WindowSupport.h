@@ -33,6 +33,28 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 2000) {
   return true;
 }
 
+// Where every laid-out control of `window` lies and whether it shows, but
+// for those of `dialog` (the views' own scroll bars and viewports come and
+// go with their rows, and have no names).
+inline QStringList LaidOut(const QWidget& window, const QWidget& dialog) {
+  QStringList geometries;
+  for (const QWidget* w : window.findChildren<QWidget*>()) {
+    const QString name = w->objectName();
+    if (name.isEmpty() || name.startsWith("qt_") || w == &dialog || dialog.isAncestorOf(w)) {
+      continue;
+    }
+    const QRect g = w->geometry();
+    geometries << QStringLiteral("%1 %2,%3 %4x%5 %6")
+                      .arg(name)
+                      .arg(g.x())
+                      .arg(g.y())
+                      .arg(g.width())
+                      .arg(g.height())
+                      .arg(w->isVisible());
+  }
+  return geometries;
+}
+
 // A main window on screen whose message boxes are recorded as
 // "title|text" and answered from a script (No, or OK, when it runs out).
 // The program's folder (TARVIO_HOME) and the user's configuration folder

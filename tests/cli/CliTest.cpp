@@ -336,6 +336,11 @@ TEST(Cli, ScanRefusalsAndAPortThatWillNotOpen) {
                                  {"--baud", "1200", "scan", "--from", "1", "--to", "2"},
                                  {"--parity", "even", "scan", "--from", "1", "--to", "2"},
                                  {"--delay", "50", "scan", "--from", "1", "--to", "2"},
+                                 {"scan", "--from", "1", "--to", "2", "--margin", "5"},
+                                 {"scan", "--from", "1", "--to", "2", "--fast", "--retries", "9"},
+                                 {"scan-secondary", "--mask", "1234567"},
+                                 {"scan-secondary", "--mask", "1234567A"},
+                                 {"scan-secondary", "--margin", "10"},
                                  {"--port"},
                                  {"frobnicate"},
                                  {}}) {
@@ -572,8 +577,9 @@ TEST(Cli, TheProgramWritesOnlyTheResultToStdout) {
 TEST(Cli, EveryCommandHasItsOwnHelpAndTheProgramItsVersion) {
   const Result overview = RunCli({"--help"});
   ASSERT_EQ(overview.code, 0);
-  for (const char* command : {"telegram", "check", "decode", "scan", "read", "program", "orv",
-                              "select", "set-address", "deselect", "auto-address", "korvex"}) {
+  for (const char* command :
+       {"telegram", "check", "decode", "scan", "scan-secondary", "read", "program", "orv", "select",
+        "set-address", "deselect", "auto-address", "korvex"}) {
     SCOPED_TRACE(command);
     EXPECT_TRUE(overview.out.contains(QStringLiteral("\n  %1 ").arg(command)));
     // Help wins over whatever else is on the line, and runs nothing.

@@ -1,4 +1,5 @@
 #include "core/Text.h"
+#include "mbus/Telegrams.h"
 #include "support/MemoryBench.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,53 @@ TEST(ReplyCheck, AValidReplyIsTakenOnlyFromTheAddressPolled) {
               c.verdict == MbusLink::Verdict::ForeignReply && c.polled == 6);
     // The expectation is spent: the next check takes any address.
     EXPECT_FALSE(bench.link.Expect_from.has_value());
+  }
+}
+
+// A converter that echoes puts the telegram just sent in front of the reply:
+// the check judges what came after it, found by itself or announced.
+TEST(ReplyCheck, TheEchoOfTheTelegramSentIsTakenOffFirst) {
+  const QString found = "The converter echoes what is sent; the echo is taken off every reply";
+  const struct {
+    const char* what;
+    bool ack;  // a selection answered by E5; else REQ_UD2 to 5
+    bool announced;
+    const char* received;
+    MbusLink::Verdict verdict;
+    bool echoAfter;
+  } cases[] = {
+      {"echo and reply", false, false,
+       "10 5B 05 60 16 68 0F 0F 68 08 05 72 78 56 34 12 43 04 01 "
+       "07 01 00 00 00 E3 16",
+       MbusLink::Verdict::Valid, true},
+      {"echo alone", false, false, "10 5B 05 60 16", MbusLink::Verdict::NoResponse, true},
+      {"echo and acknowledgement", true, false,
+       "68 0B 0B 68 53 FD 52 78 56 34 12 FF FF FF FF B2 16 E5", MbusLink::Verdict::Ack, true},
+      {"announced, and none came", false, true, kValid, MbusLink::Verdict::Valid, true},
+      {"no echo", false, false, kValid, MbusLink::Verdict::Valid, false},
+      // Only the whole telegram is an echo: a part of it is a stray byte.
+      {"a part of an echo", false, false,
+       "10 5B 05 68 0F 0F 68 08 05 72 78 56 34 12 43 04 01 07 "
+       "01 00 00 00 E3 16",
+       MbusLink::Verdict::BadFrame, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::MemoryBench bench;
+    MemoryLink& wire = bench.Open();
+    bench.comm.Echo = c.announced;
+    if (c.ack) {
+      bench.link.Expect_ack = true;
+      bench.link.SendTelegram(SelectTelegram("12345678"));
+    } else {
+      bench.addressing.RequestData(5);
+    }
+    wire.input = *ParseHexArgs({c.received});
+    bench.link.CheckReply();
+    EXPECT_EQ(bench.link.Last_verdict, c.verdict);
+    EXPECT_EQ(bench.comm.Echo, c.echoAfter);
+    EXPECT_EQ(bench.feedback.Lines(Memo::Current).count(found),
+              c.echoAfter && !c.announced ? 1 : 0);
   }
 }
 

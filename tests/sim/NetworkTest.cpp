@@ -108,6 +108,7 @@ TEST(SimNetwork, FaultsAreReportedWithDeviceAndMember) {
       {R"([])", "the top level must be an object"},
       {R"({"meters": []})", "\"meters\" is not a member of a network"},
       {R"({"devices": {}})", "\"devices\" must be an array"},
+      {R"({"devices": [], "echo": 1})", "\"echo\" must be true or false"},
       {R"({"devices": [1]})", "device 1 must be an object"},
       {R"({"devices": [{"address": 1, "id": "12345678", "manufacturer": "ABC"}]})",
        "device 1: \"kind\" is missing"},

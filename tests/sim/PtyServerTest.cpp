@@ -2,8 +2,11 @@
 
 #include <QProcess>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -62,6 +65,43 @@ TEST(SimPtyServer, ServesTheDefaultNetworkUntilTerminated) {
   EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(server.exitCode(), 0);
   EXPECT_TRUE(server.readAllStandardError().contains("stopped"));
+}
+
+// On TCP as a gateway serves: one connection after the other gets the line,
+// the devices keep their state between them, and with --echo every request
+// comes back ahead of its answer.
+TEST(SimTcpServer, ServesEachConnectionInTurnAndEchoesWhenAsked) {
+  for (const bool echo : {false, true}) {
+    SCOPED_TRACE(echo);
+    QProcess server;
+    server.start(TARVIO_SIM_BINARY, QStringList{"--tcp", "0", "--baud", "9600"} +
+                                        (echo ? QStringList{"--echo"} : QStringList{}));
+    ASSERT_TRUE(server.waitForStarted(5000));
+    ASSERT_TRUE(server.waitForReadyRead(5000)) << server.readAllStandardError().toStdString();
+    const QByteArray name = server.readLine().trimmed();
+    ASSERT_TRUE(name.startsWith("tcp://127.0.0.1:")) << name.toStdString();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(name.mid(name.lastIndexOf(':') + 1).toInt()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+
+    for (int round = 0; round < 2; ++round) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      const QByteArray request = Hex("10 5B 05 60 16");
+      ASSERT_EQ(::write(fd, request.constData(), size_t(request.size())), request.size());
+      const QByteArray got = ReadFor(fd, echo ? 32 : 27, 2000);
+      const QByteArray reply = echo ? got.mid(5) : got;
+      EXPECT_EQ(HexOf(got.left(echo ? 5 : 0)), echo ? "10 5B 05 60 16" : "");
+      EXPECT_EQ(HexOf(reply.left(11)), "68 15 15 68 08 05 72 05 02 00 42");
+      EXPECT_EQ(reply.size(), 27);
+      EXPECT_EQ(quint8(reply[15]), round);  // the same devices, the access number counts on
+      ::close(fd);
+    }
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(5000));
+    EXPECT_EQ(server.exitCode(), 0);
+  }
 }
 
 TEST(SimPtyServer, RefusesABadNetworkFileWithItsReason) {

@@ -27,6 +27,7 @@ void ForEachKey(Settings& s, const std::function<void(const SettingKey&)>& visit
     visit({section, "StartTime", &s.tariffs[size_t(i)].StartTime});
     visit({section, "Duration", &s.tariffs[size_t(i)].Duration});
   }
+  visit({"Line", "Echo", &s.line.Echo, true});
 }
 
 }  // namespace tarvio

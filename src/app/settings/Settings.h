@@ -44,11 +44,17 @@ struct Settings {
     QString Duration;
     bool operator==(const Tariff&) const = default;
   };
+  // The line behind the port, beyond what its settings say.
+  struct Line {
+    bool Echo = false;  // the level converter echoes what is sent
+    bool operator==(const Line&) const = default;
+  };
 
   ComPort comPort;
   Energy energy;
   Other other;
   std::array<Tariff, 4> tariffs;
+  Line line;
 
   bool operator==(const Settings&) const = default;
 };
@@ -58,10 +64,14 @@ struct SettingKey {
   QString section;
   QString key;
   std::variant<QString*, int*, bool*> value;
+  // A switch that goes into the file only once it is on, or when the file
+  // has it already: a file that never needed it keeps the sections it had.
+  bool writtenOnceOn = false;
 };
 
 // Every key in the order the file is read and written: "Com port", "Energy",
-// "Other", then "Tarriff1" to "Tarriff4" with StartTime before Duration.
+// "Other", then "Tarriff1" to "Tarriff4" with StartTime before Duration, then
+// "Line".
 void ForEachKey(Settings& settings, const std::function<void(const SettingKey&)>& visit);
 
 }  // namespace tarvio

@@ -53,6 +53,9 @@ void WriteSettings(IniFile& ini, const Settings& settings, bool writePort) {
   if (!writePort) values.comPort = Settings().comPort;
   ForEachKey(values, [&ini, writePort](const SettingKey& key) {
     if (!writePort && key.section == kComPort && ini.HasKey(key.section, key.key)) return;
+    if (key.writtenOnceOn && !ini.HasKey(key.section, key.key) && !*std::get<bool*>(key.value)) {
+      return;
+    }
     if (auto* text = std::get_if<QString*>(&key.value)) {
       ini.WriteString(key.section, key.key, **text);
     } else if (auto* number = std::get_if<int*>(&key.value)) {
