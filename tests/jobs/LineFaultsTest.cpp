@@ -38,8 +38,7 @@ TEST(LineFaults, EachRowOfAReadingGetsItsOwnVerdictAndKeepsItsPlace) {
   const struct {
     const char* name;
     std::function<void(SimBench&)> spoil;
-    QString verdict;        // of row 2, whose meter the fault hits
-    bool everyRow = false;  // the fault hits every answer
+    QString verdict;  // of row 2, whose meter the fault hits
   } cases[] = {
       {"noise before the reply",
        [](SimBench& b) {
@@ -73,8 +72,6 @@ TEST(LineFaults, EachRowOfAReadingGetsItsOwnVerdictAndKeepsItsPlace) {
       {"a device at another bit rate", [](SimBench& b) { Meter2(b).baud = 9600; }, kNoResponse},
       {"a device on another parity", [](SimBench& b) { Meter2(b).parity = Parity::Odd; },
        kNoResponse},
-      {"an echoing level converter", [](SimBench& b) { b.line.faults.echo = true; }, kBadFrame,
-       true},
   };
 
   // What a reading on a sound line puts into the rows.
@@ -105,7 +102,7 @@ TEST(LineFaults, EachRowOfAReadingGetsItsOwnVerdictAndKeepsItsPlace) {
                            "Reading device with primary address 5"}));
     for (int row = 1; row <= 3; ++row) {
       SCOPED_TRACE(row);
-      const bool spoiled = c.everyRow || row == 2;
+      const bool spoiled = row == 2;
       const std::optional<RowOutcome>& outcome = bench.station.search.Outcome(row);
       ASSERT_TRUE(outcome.has_value());
       EXPECT_EQ(outcome->verdict, spoiled ? c.verdict : QString());
@@ -115,10 +112,35 @@ TEST(LineFaults, EachRowOfAReadingGetsItsOwnVerdictAndKeepsItsPlace) {
   }
 }
 
-// An acknowledgement that arrives twice, or behind the echo of the
-// selection: the selection is not taken, and automatic addressing tries each
-// device three times and leaves its row as it was.
-TEST(LineFaults, ASelectionAnsweredTwiceOrBehindAnEchoIsNotTaken) {
+// An echoing level converter is found by itself and its echo taken off
+// every reply: the reading is the sound line's, and the memo says so once.
+TEST(LineFaults, AnEchoingConverterIsFoundAndEveryRowReadsAsOnASoundLine) {
+  const std::initializer_list<int> values = {kColValue, kColUnit, kColPulses};
+  QList<QStringList> rows;
+  for (const bool echo : {false, true}) {
+    SimBench bench;
+    bench.Open();
+    ListMeters(bench);
+    bench.line.faults.echo = echo;
+    bench.station.search.BitBtn16Click();
+    ASSERT_TRUE(bench.Run(60 * 1000));
+    for (int row = 1; row <= 3; ++row) {
+      ASSERT_TRUE(bench.station.search.Outcome(row).has_value());
+      EXPECT_EQ(bench.station.search.Outcome(row)->verdict, QString()) << row;
+      rows << bench.DeviceCells(row, values);
+    }
+    EXPECT_EQ(bench.Memo().count("The converter echoes what is sent; the echo is taken off "
+                                 "every reply"),
+              echo ? 1 : 0);
+  }
+  EXPECT_EQ(rows.mid(3), rows.mid(0, 3));
+  EXPECT_FALSE(rows[0][0].isEmpty());
+}
+
+// An acknowledgement that arrives twice: the selection is not taken, and
+// automatic addressing tries each device three times and leaves its row as
+// it was. Behind an echo the same acknowledgement is the device's answer.
+TEST(LineFaults, ASelectionAnsweredTwiceIsNotTakenButOneBehindAnEchoIs) {
   for (const bool echo : {false, true}) {
     SCOPED_TRACE(echo ? "echo" : "E5 twice");
     SimBench bench;
@@ -128,8 +150,9 @@ TEST(LineFaults, ASelectionAnsweredTwiceOrBehindAnEchoIsNotTaken) {
     bench.controls.Edit_ID = "42000299";
     bench.station.secondary.BitBtn17Click();
     ASSERT_TRUE(bench.Run());
-    EXPECT_EQ(bench.Memo(), (QStringList{kNoResponse, "Device 42000299 selecting failed"}));
-    EXPECT_FALSE(bench.station.secondary.Device_selected);
+    EXPECT_EQ(bench.Memo().contains("Device 42000299 selecting...success"), echo);
+    EXPECT_EQ(bench.Memo().contains("Device 42000299 selecting failed"), !echo);
+    EXPECT_EQ(bench.station.secondary.Device_selected, echo);
 
     bench.Memo().clear();
     bench.tables.Grid_devices.SetRowCount(3);
@@ -137,11 +160,12 @@ TEST(LineFaults, ASelectionAnsweredTwiceOrBehindAnEchoIsNotTaken) {
     bench.tables.Grid_devices.SetCell(kColId, 2, "31000201");
     bench.station.autoAddressing.UD_from = 20;
     ASSERT_TRUE(bench.station.autoAddressing.BitBtn25Click());
-    EXPECT_EQ(bench.Memo().count("42000299 device selecting...failed"), 3);
-    EXPECT_EQ(bench.Memo().count("31000201 device selecting...failed"), 3);
-    EXPECT_EQ(bench.Memo().filter("has a problem").size(), 2);
-    EXPECT_EQ(bench.DeviceCells(1, {kColId, kColAddress}), (QStringList{"42000299", ""}));
-    EXPECT_EQ(bench.router.SimBus().FindById(42000299)->address, 0);
+    EXPECT_EQ(bench.Memo().count("42000299 device selecting...failed"), echo ? 0 : 3);
+    EXPECT_EQ(bench.Memo().count("31000201 device selecting...failed"), echo ? 0 : 3);
+    EXPECT_EQ(bench.Memo().filter("has a problem").size(), echo ? 0 : 2);
+    EXPECT_EQ(bench.DeviceCells(1, {kColId, kColAddress}),
+              (QStringList{"42000299", echo ? "20" : ""}));
+    EXPECT_EQ(bench.router.SimBus().FindById(42000299)->address, echo ? 20 : 0);
   }
 }
 
