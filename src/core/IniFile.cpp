@@ -28,12 +28,16 @@ QString KeyOf(const QString& line) {
   return line.left(eq).trimmed();
 }
 
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
 // UTF-8, so that any path can be kept. Files written before were
 // Windows-1252, which is never valid UTF-8 once it holds a letter beyond
-// ASCII: such a file is read as it was written.
-QString DecodeSettingsText(const QByteArray& bytes) {
+// ASCII: such a file is read as it was written. `bom` tells whether a UTF-8
+// file began with a byte order mark, which the decoder takes off.
+QString DecodeSettingsText(const QByteArray& bytes, bool* bom) {
   QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
   QString text = utf8(bytes);
+  *bom = !utf8.hasError() && bytes.startsWith(kUtf8Bom);
   return utf8.hasError() ? FromCp1252(bytes) : text;
 }
 
@@ -76,12 +80,16 @@ std::optional<IniFile> IniFile::Load(const QString& path, QString* error) {
 IniFile IniFile::Parse(const QByteArray& bytes) {
   IniFile ini;
   if (bytes.isEmpty()) return ini;
-  QString text = DecodeSettingsText(bytes);
+  QString text = DecodeSettingsText(bytes, &ini.bom_);
   ini.endsWithNewline_ = text.endsWith('\n');
   if (ini.endsWithNewline_) text.chop(1);
-  for (QString& line : text.split('\n')) {
-    if (line.endsWith('\r')) line.chop(1);
-    ini.lines_.append(line);
+  ini.lines_ = text.split('\n');
+  // A line break is "\r\n" or "\n"; a "\r" at the very end of a file that
+  // does not end with a line break is text, or a second reading would take
+  // it off.
+  for (qsizetype i = 0; i < ini.lines_.size(); ++i) {
+    const bool broken = i + 1 < ini.lines_.size() || ini.endsWithNewline_;
+    if (broken && ini.lines_[i].endsWith('\r')) ini.lines_[i].chop(1);
   }
   return ini;
 }
@@ -171,7 +179,9 @@ QByteArray IniFile::Bytes() const {
   if (lines_.isEmpty()) return {};
   QString text = lines_.join("\r\n");
   if (endsWithNewline_) text += "\r\n";
-  return text.toUtf8();
+  // A mark the file began with goes back, or a second one (now text) would
+  // be taken off at the next reading.
+  return (bom_ ? QByteArray(kUtf8Bom) : QByteArray()) + text.toUtf8();
 }
 
 bool IniFile::Save(const QString& path, QString* error) const {

@@ -58,6 +58,7 @@ class IniFile {
 
   QStringList lines_;
   bool endsWithNewline_ = true;
+  bool bom_ = false;  // the file began with UTF-8's byte order mark
 };
 
 }  // namespace tarvio

@@ -135,6 +135,14 @@ TEST(IniFile, TextIsUtf8AndAnOldWindows1252FileStillReads) {
   for (const auto& c : older) {
     EXPECT_EQ(IniFile::Parse(c.bytes).ReadString("Other", "LastFile", ""), c.value);
   }
+  // A UTF-8 file is written back unchanged byte for byte: its byte order
+  // mark too, also a second one that reading keeps as text, and carriage
+  // returns at its end without a line break.
+  for (const QByteArray& bytes :
+       {older[1].bytes, "\xEF\xBB\xBF" + older[1].bytes, QByteArray("[Other]\r\nA=0\r\r")}) {
+    EXPECT_EQ(IniFile::Parse(bytes).Bytes(), bytes);
+    EXPECT_EQ(IniFile::Parse(IniFile::Parse(bytes).Bytes()).Bytes(), bytes);
+  }
 
   // A file that cannot be written reports why; an absent file reads empty.
   QFile blocker(dir.filePath("plain"));
