@@ -86,8 +86,8 @@ for t in "${targets[@]}"; do
     status="FINDING (see $log and $findings)"
     failed+=("$t")
   fi
-  execs=$(awk -F': *' '/stat::number_of_executed_units/ {print $2}' "$log" | tail -n 1)
-  rate=$(awk -F': *' '/stat::average_exec_per_sec/ {print $2}' "$log" | tail -n 1)
+  execs=$(awk '/stat::number_of_executed_units/ {print $NF}' "$log" | tail -n 1)
+  rate=$(awk '/stat::average_exec_per_sec/ {print $NF}' "$log" | tail -n 1)
   last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -n 1 || true)
   cov=$(sed -nE 's/.*cov: ([0-9]+).*/\1/p' <<<"$last")
   ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$last")
