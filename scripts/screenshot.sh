@@ -8,8 +8,8 @@
 #
 # scripts/screenshot.sh --manual makes the user manual's pictures instead
 # (docs/manual/screenshots/): a search, a read, secondary addressing,
-# programming, the record view and the concentrator's tab, each worked through
-# the window's own buttons.
+# programming, the record view, the concentrator's tab and the search by
+# secondary address, each worked through the window's own buttons.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh

@@ -8,6 +8,7 @@
 // empty folder, so the pictures show a first start.
 
 #include "app/RecordView.h"
+#include "app/SecondarySearchPanel.h"
 #include "app/TForm1.h"
 #include "app/WindowFeedback.h"
 #include "jobs/Station.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -158,6 +160,18 @@ int main(int argc, char** argv) {
     Click(ui.BitBtn28);  // "Get main info"
     Settle(1500);
     ok &= Save(window.grab(), folder, "concentrator.png");
+
+    // The search by secondary address over the IDs 4200xxxx: the meter at 5
+    // and the new one at 0. It fills the device table, so it comes last.
+    ui.PageControl1->setCurrentWidget(ui.TabSheet1);
+    tarvio::app::SecondarySearchPanel& search = window.secondarySearch();
+    search.Open();
+    search.Dialog().Mask().setText("4200FFFF");
+    search.SearchClick();
+    ok &= WaitFor([&] { return Idle(window); });
+    Settle();
+    ok &= Save(search.Dialog().grab(), folder, "secondary-search.png");
+    search.Dialog().hide();
 
     window.CloseOnRequest();
   }
