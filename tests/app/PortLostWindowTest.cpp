@@ -1,5 +1,5 @@
-// The window on a pseudo-terminal served by tarvio-sim, whose far end goes
-// away while a job runs: one message, the port shown closed, the job stopped
+// The window on a pseudo-terminal (or a TCP gateway) served by tarvio-sim,
+// whose far end goes away while a job runs: one message, the port shown closed, the job stopped
 // with one line and nothing of it going on; the port opens again, and the
 // job runs, without a restart.
 #include "WindowSupport.h"
@@ -50,10 +50,13 @@ class PortLostWindowTest : public WindowTest {
     }
     return found;
   }
+  void SearchStopsAndRunsAgain(const QStringList& serve);
 };
 
-TEST_F(PortLostWindowTest, ASearchStopsAtOnceAndRunsAgainOnceThePortIsOpenAgain) {
-  SimServer server;
+// A search over the port that `serve` makes (a pseudo-terminal, or a TCP
+// gateway typed into the port box): the server goes away in the middle.
+void PortLostWindowTest::SearchStopsAndRunsAgain(const QStringList& serve) {
+  SimServer server({}, serve);
   ASSERT_FALSE(server.Path().isEmpty());
   Connect(server.Path());
   ui().Edit_count_min->setText("1");
@@ -74,7 +77,7 @@ TEST_F(PortLostWindowTest, ASearchStopsAtOnceAndRunsAgainOnceThePortIsOpenAgain)
   // A new simulator, the port opened again from the window: the same search
   // runs to its end.
   boxes.clear();
-  SimServer again;
+  SimServer again({}, serve);
   ASSERT_FALSE(again.Path().isEmpty());
   Connect(again.Path());
   ui().Edit_count->setText("10");
@@ -84,6 +87,14 @@ TEST_F(PortLostWindowTest, ASearchStopsAtOnceAndRunsAgainOnceThePortIsOpenAgain)
   EXPECT_EQ(FoundAddresses(), (QStringList{"1", "2", "5", "7", "8"}));
   EXPECT_EQ(boxes, QStringList{"Search confirmation|This will clear devices in the table, are you "
                                "sure?"});
+}
+
+TEST_F(PortLostWindowTest, ASearchStopsAtOnceAndRunsAgainOnceThePortIsOpenAgain) {
+  SearchStopsAndRunsAgain({"--pty"});
+}
+
+TEST_F(PortLostWindowTest, AGatewayThatClosesItsConnectionIsAPulledAdapter) {
+  SearchStopsAndRunsAgain({"--tcp", "0"});
 }
 
 // Automatic addressing blocks inside its click; the hang-up is seen at its
