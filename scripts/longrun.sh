@@ -73,7 +73,10 @@ report() {
     }' "$samples"
 }
 
-export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# AddressSanitizer keeps freed memory in a quarantine of up to 256 MB, which
+# would read as growth; without it the resident memory is the program's own.
+export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=0:thread_local_quarantine_size_kb=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 addresses=$(seq -s, 1 250)
 for job in scan read; do
   if [ "$job" = scan ]; then

@@ -1,15 +1,11 @@
 #pragma once
 
+#include "serial/DescriptorLink.h"
 #include "serial/PortNames.h"
-#include "serial/SerialLink.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <memory>
-
-class QObject;
-class QSocketNotifier;
 
 namespace tarvio {
 
@@ -21,51 +17,24 @@ namespace tarvio {
 // settings given to Open are not sent anywhere, and there are no modem
 // lines. A connection that the far end closes or resets is a hang-up, raised
 // once; the owner then closes the port as for a pulled adapter.
-class TcpLink final : public SerialLink {
+class TcpLink final : public DescriptorLink {
  public:
-  static constexpr qsizetype kInputQueueSize = 4096;
   static constexpr int kConnectWaitMs = 5000;
-
-  TcpLink();
-  ~TcpLink() override;
-  TcpLink(const TcpLink&) = delete;
-  TcpLink& operator=(const TcpLink&) = delete;
 
   // Connects, waiting at most kConnectWaitMs. Throws SerialError naming the
   // address and the system's error.
   void Open(const QString& name, const LineSettings& settings) override;
-  void Close() override;
-  bool WriteByte(quint8 byte) override;
-  bool WriteText(const QByteArray& text) override;
   void SetRts(bool) override {}
   // The bytes are out of the program once written; the gateway's line is
   // beyond its sight.
   void DrainOutput() override {}
-  QByteArray ReadAvailable() override;
-  int ReadInto(char* buffer, int count) override;
+  // What the connection holds is dropped too.
   void Purge() override;
 
  private:
-  // Takes what the connection holds into the queue; true when bytes came.
-  // A closed or reset connection marks the hang-up.
-  bool Drain();
-  // Drains for a reader; a hang-up found there is reported from the event
-  // loop.
-  bool DrainForReader();
-  void Readable();
-  void HangUp();
-  void ReportHangupLater();
-  bool WriteAll(const char* data, qsizetype size);
-
-  int fd_ = -1;
-  QByteArray queue_;
-  bool hungUp_ = false;
-  // Counts openings and closings, so that a report queued for one opening is
-  // not delivered to the next.
-  quint64 opening_ = 0;
-  QSocketNotifier* notifier_ = nullptr;
-  std::unique_ptr<QObject> context_;
-  std::shared_ptr<bool> alive_;
+  // Without SIGPIPE: a closed connection is a hang-up, not the program's end.
+  ssize_t WriteSome(const char* data, size_t size) override;
+  bool IsGone(int error) const override;
 };
 
 // Opens tcp:// names. A probe only checks the name: a gateway may take one

@@ -1,21 +1,15 @@
 #include "serial/TermiosLink.h"
 
 #include <QFile>
-#include <QMetaObject>
-#include <QObject>
-#include <QSocketNotifier>
 
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 namespace tarvio {
@@ -23,7 +17,6 @@ namespace tarvio {
 namespace {
 
 constexpr int kOpenFlags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-constexpr std::chrono::milliseconds kWriteWait{1000};
 
 SerialError SystemError(const QString& step, int error) {
   return SerialError(step + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
@@ -148,11 +141,8 @@ termios LineTermios(const termios& current, const LineSettings& settings) {
   return t;
 }
 
-TermiosLink::TermiosLink()
-    : context_(std::make_unique<QObject>()), alive_(std::make_shared<bool>(true)) {}
-
 TermiosLink::~TermiosLink() {
-  Close();
+  Close();  // while Releasing is still this class's
 }
 
 void TermiosLink::Open(const QString& name, const LineSettings& settings) {
@@ -190,150 +180,39 @@ void TermiosLink::Open(const QString& name, const LineSettings& settings) {
   // nothing left over from an earlier session is taken for a reply.
   if (::tcflush(fd, TCIOFLUSH) != 0) throw fail(QStringLiteral("Cannot purge ") + name);
 
-  fd_ = fd;
   name_ = name;
-  queue_.clear();
-  hungUp_ = false;
-  ++opening_;
-  notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read);
-  QObject::connect(notifier_, &QSocketNotifier::activated, context_.get(), [this] { Readable(); });
+  Adopt(fd);
 }
 
-void TermiosLink::Close() {
-  if (fd_ < 0) return;
-  if (notifier_) {
-    // Close may be called from inside the notifier's own signal (a hang-up
-    // handler closing the port), so it is only deleted later.
-    notifier_->setEnabled(false);
-    QObject::disconnect(notifier_, nullptr, nullptr, nullptr);
-    notifier_->deleteLater();
-    notifier_ = nullptr;
-  }
-  ::flock(fd_, LOCK_UN);
-  ::ioctl(fd_, TIOCNXCL);  // fails harmlessly on a device that went away
-  ::close(fd_);
-  fd_ = -1;
-  queue_.clear();
-  hungUp_ = false;
-  ++opening_;
+void TermiosLink::Releasing(int fd) {
+  ::flock(fd, LOCK_UN);
+  ::ioctl(fd, TIOCNXCL);  // fails harmlessly on a device that went away
 }
 
-TermiosLink::Drained TermiosLink::Drain() {
-  Drained result;
-  if (fd_ < 0 || hungUp_) return result;
-  char chunk[1024];
-  for (;;) {
-    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-    if (n > 0) {
-      result.arrived = true;
-      // A full queue loses the newest bytes, as a full driver queue does; they
-      // are still read so that the device stops reporting them.
-      const qsizetype room = kInputQueueSize - queue_.size();
-      if (room > 0) queue_.append(chunk, std::min<qsizetype>(n, room));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    // 0 bytes or a real error: the device is gone.
-    MarkHungUp();
-    result.hungUp = true;
-    break;
-  }
-  return result;
-}
-
-void TermiosLink::MarkHungUp() {
-  hungUp_ = true;
-  // A hung-up descriptor stays readable for good; a notifier left enabled
-  // would fire hundreds of thousands of times a second.
-  if (notifier_) notifier_->setEnabled(false);
-}
-
-void TermiosLink::ReportHangupLater() {
-  // Found in a call made by the program's own code: the owner closes the port
-  // in the handler, so it runs after that code has returned.
-  const quint64 opening = opening_;
-  QMetaObject::invokeMethod(
-      context_.get(),
-      [this, opening] {
-        if (opening == opening_ && OnHangup) OnHangup();
-      },
-      Qt::QueuedConnection);
-}
-
-bool TermiosLink::DrainForReader() {
-  const Drained drained = Drain();
-  if (drained.hungUp) ReportHangupLater();
-  return drained.arrived;
-}
-
-void TermiosLink::AnnounceLater() {
-  const quint64 opening = opening_;
-  QMetaObject::invokeMethod(
-      context_.get(),
-      [this, opening] {
-        if (opening == opening_ && !queue_.isEmpty() && OnRxChar) {
-          OnRxChar(static_cast<int>(queue_.size()));
-        }
-      },
-      Qt::QueuedConnection);
-}
-
-void TermiosLink::Readable() {
-  const Drained drained = Drain();
-  const std::weak_ptr<bool> alive = alive_;
-  const quint64 opening = opening_;
-  if (drained.arrived && OnRxChar) {
-    OnRxChar(static_cast<int>(queue_.size()));
-    // The handler may have closed the port or even released this link.
-    if (alive.expired() || opening != opening_) return;
-  }
-  if (drained.hungUp && OnHangup) OnHangup();
-}
-
-QByteArray TermiosLink::ReadAvailable() {
-  if (fd_ < 0) return {};
-  DrainForReader();
-  QByteArray bytes;
-  bytes.swap(queue_);
-  return bytes;
-}
-
-int TermiosLink::ReadInto(char* buffer, int count) {
-  if (fd_ < 0 || buffer == nullptr || count <= 0) return 0;
-  const bool arrived = DrainForReader();
-  const int n = static_cast<int>(std::min<qsizetype>(count, queue_.size()));
-  std::memcpy(buffer, queue_.constData(), static_cast<size_t>(n));
-  queue_.remove(0, n);
-  // Bytes this read took from the device and left queued will raise no event
-  // of the device's: they get one of their own, as a driver raises one for
-  // every arrival. A reader that takes only the count announced (the
-  // concentrator's console) would otherwise leave them until more came.
-  if (arrived && !queue_.isEmpty()) AnnounceLater();
-  return n;
+bool TermiosLink::IsGone(int error) const {
+  return error == EIO;
 }
 
 void TermiosLink::Purge() {
-  queue_.clear();
-  if (fd_ < 0 || hungUp_) return;
-  if (::tcflush(fd_, TCIOFLUSH) == 0) return;
+  DropQueue();
+  if (Descriptor() < 0 || HungUp()) return;
+  if (::tcflush(Descriptor(), TCIOFLUSH) == 0) return;
   Failed(QStringLiteral("Cannot purge ") + name_, errno);
 }
 
 void TermiosLink::Failed(const QString& step, int error) {
   // The device went away under the call: reported as a hang-up, once.
-  if (error == EIO) {
-    MarkHungUp();
-    ReportHangupLater();
+  if (IsGone(error)) {
+    HangUpLater();
     return;
   }
   throw SystemError(step, error);
 }
 
 void TermiosLink::SetRts(bool on) {
-  if (fd_ < 0 || hungUp_) return;
+  if (Descriptor() < 0 || HungUp()) return;
   int bits = TIOCM_RTS;
-  if (::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bits) == 0) return;
+  if (::ioctl(Descriptor(), on ? TIOCMBIS : TIOCMBIC, &bits) == 0) return;
   const int error = errno;
   // A pseudo-terminal or an adapter without modem lines has no RTS.
   if (error == ENOTTY || error == EINVAL) return;
@@ -341,54 +220,14 @@ void TermiosLink::SetRts(bool on) {
 }
 
 void TermiosLink::DrainOutput() {
-  if (fd_ < 0 || hungUp_) return;
+  if (Descriptor() < 0 || HungUp()) return;
   // The wait is the line's own: without flow control the system sends what it
   // holds at the bit rate and then returns.
   int result = 0;
   do {
-    result = ::tcdrain(fd_);
+    result = ::tcdrain(Descriptor());
   } while (result != 0 && errno == EINTR);
   if (result != 0) Failed(QStringLiteral("Cannot drain the output of ") + name_, errno);
-}
-
-bool TermiosLink::WriteByte(quint8 byte) {
-  const char c = static_cast<char>(byte);
-  return WriteAll(&c, 1);
-}
-
-bool TermiosLink::WriteText(const QByteArray& text) {
-  return WriteAll(text.constData(), text.size());
-}
-
-bool TermiosLink::WriteAll(const char* data, qsizetype size) {
-  using Clock = std::chrono::steady_clock;
-  if (fd_ < 0 || hungUp_) return false;
-  const Clock::time_point deadline = Clock::now() + kWriteWait;
-  qsizetype written = 0;
-  while (written < size) {
-    const ssize_t n = ::write(fd_, data + written, static_cast<size_t>(size - written));
-    if (n > 0) {
-      written += n;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      if (errno == EIO) {
-        MarkHungUp();
-        ReportHangupLater();
-      }
-      return false;
-    }
-    // The output queue is full: wait for room for the rest of the budget.
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{fd_, POLLOUT, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno != EINTR) return false;
-    if (ready > 0 && (p.revents & (POLLERR | POLLNVAL))) return false;
-  }
-  return true;
 }
 
 QString OpenFailure(const QString& name, int error, const QString& group) {
