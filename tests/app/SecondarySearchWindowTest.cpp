@@ -35,8 +35,7 @@ TEST_F(WindowTest, TheDialogFillsTheDeviceTableFromTheContextMenu) {
     menu->actions()[0]->trigger();
     menu->close();
   });
-  emit devices.customContextMenuRequested(devices.viewport()->rect().bottomRight() -
-                                          QPoint(5, 5));
+  emit devices.customContextMenuRequested(devices.viewport()->rect().bottomRight() - QPoint(5, 5));
   ASSERT_TRUE(dialog.isVisible());
   EXPECT_EQ(dialog.windowTitle(), "Search by secondary address");
   EXPECT_FALSE(dialog.Stop().isEnabled());
