@@ -56,15 +56,7 @@ bool FastScanJob::Judge(const QByteArray& received) {
 }
 
 void FastScanJob::Answered() {
-  // A reply of more than 20 bytes counts as found even when it was garbled.
-  if (mbus_.Long_received || mbus_.Ack_received) {
-    ++job_.Found_count;
-    feedback_.AddLine(
-        Memo::Current,
-        QStringLiteral("Found device with address %1...reading").arg(job_.Search_address));
-  }
-  ++job_.Read_row;
-  ++job_.Search_address;
+  search_.CountSearchAnswer();
   Next();
 }
 

@@ -198,6 +198,17 @@ bool SearchReadJob::Request(int address) {
   return timer_.IsRunning();
 }
 
+void SearchReadJob::CountSearchAnswer() {
+  if (mbus_.Long_received || mbus_.Ack_received) {
+    ++job_.Found_count;
+    feedback_.AddLine(
+        Memo::Current,
+        QStringLiteral("Found device with address %1...reading").arg(job_.Search_address));
+  }
+  ++job_.Read_row;
+  ++job_.Search_address;
+}
+
 const std::optional<RowOutcome>& SearchReadJob::Outcome(int row) const {
   static const std::optional<RowOutcome> kNone;
   return row >= 1 && row < int(outcomes_.size()) ? outcomes_[size_t(row)] : kNone;
@@ -247,15 +258,7 @@ void SearchReadJob::CheckTick() {
   if (mbus_.Last_verdict == MbusLink::Verdict::BadFrame) ++badFrames_;
 
   if (job_.Search_mode) {
-    // A reply of more than 20 bytes counts as found even when it was garbled.
-    if (mbus_.Long_received || mbus_.Ack_received) {
-      ++job_.Found_count;
-      feedback_.AddLine(
-          Memo::Current,
-          QStringLiteral("Found device with address %1...reading").arg(job_.Search_address));
-    }
-    ++job_.Read_row;
-    ++job_.Search_address;
+    CountSearchAnswer();
     // The end address is read at every tick. Passing it (also after it was
     // lowered below the address under test) or passing the last primary
     // address ends the search: it never runs on, and never sends to 251.

@@ -57,6 +57,9 @@ class SearchReadJob : public BusJob {
   // hidden, "Total devices found = ", and the empty rows the appending
   // leaves dropped.
   void EndSearchTables();
+  // The answer at `Search_address` counted as a search counts it (a reply of
+  // more than 20 bytes is a device, even garbled), and on to the next address.
+  void CountSearchAnswer();
 
   // What the last reading found at `row`; none for a row it did not reach
   // (unchecked, or after the reading was stopped).
