@@ -19,13 +19,15 @@ for f in bin/tarvio bin/tarvio-cli bin/tarvio-sim \
 done
 # The menu entry starts the installed window; the manual it opens is a PDF.
 grep -q '^Exec=tarvio$' "$prefix/share/applications/org.tarvio.Tarvio.desktop"
-head -c 5 "$prefix/share/doc/tarvio/UsrMan.pdf" | grep -q '%PDF-'
+# (Each output is taken whole before it is searched: with pipefail, grep -q
+# leaving a pipe early fails the writer with SIGPIPE now and then.)
+[ "$(head -c 5 "$prefix/share/doc/tarvio/UsrMan.pdf")" = "%PDF-" ]
 # The man page of the command line carries the program's own help.
-gzip -dc "$prefix/share/man/man1/tarvio-cli.1.gz" | grep -q 'orv dump FILE'
+grep -q 'orv dump FILE' <<<"$(gzip -dc "$prefix/share/man/man1/tarvio-cli.1.gz")"
 
-"$prefix/bin/tarvio-cli" --version | grep -q '^tarvio-cli [0-9]'
-"$prefix/bin/tarvio-sim" --version | grep -q '^tarvio-sim [0-9]'
-"$prefix/bin/tarvio-cli" --port SIM --delay 300 scan --from 5 --to 5 | grep -q '"Address":"5"'
+grep -q '^tarvio-cli [0-9]' <<<"$("$prefix/bin/tarvio-cli" --version)"
+grep -q '^tarvio-sim [0-9]' <<<"$("$prefix/bin/tarvio-sim" --version)"
+grep -q '"Address":"5"' <<<"$("$prefix/bin/tarvio-cli" --port SIM --delay 300 scan --from 5 --to 5)"
 
 # The installed window keeps its settings in the user's folder, never beside
 # itself, even when it may write there (tests run as root).
