@@ -11,15 +11,6 @@
 #include <cstring>
 
 namespace tarvio::sim {
-namespace {
-
-Error SystemError(const char* step) {
-  return Error(QStringLiteral("%1: %2").arg(QString::fromLatin1(step),
-                                            QString::fromLocal8Bit(std::strerror(errno))));
-}
-
-}  // namespace
-
 PtyServer::PtyServer(Bus& bus, Clock& clock, bool echo) : pump_(bus, clock, echo) {}
 
 PtyServer::~PtyServer() {

@@ -10,14 +10,11 @@
 #include <cstring>
 
 namespace tarvio::sim {
-namespace {
 
 Error SystemError(const char* step) {
   return Error(QStringLiteral("%1: %2").arg(QString::fromLatin1(step),
                                             QString::fromLocal8Bit(std::strerror(errno))));
 }
-
-}  // namespace
 
 bool StreamPump::Flush(int fd) {
   while (!out_.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "core/Errors.h"
 #include "sim/Bus.h"
 
 #include <QByteArray>
@@ -8,6 +9,9 @@
 #include <signal.h>
 
 namespace tarvio::sim {
+
+// A failed system call of the servers: `step` and the system's text of errno.
+Error SystemError(const char* step);
 
 // Serves a bus on a byte stream without line time (a pseudo-terminal, a TCP
 // connection): a byte of the master counts as arrived when it is read, and

@@ -15,15 +15,6 @@
 #include <cstring>
 
 namespace tarvio::sim {
-namespace {
-
-Error SystemError(const char* step) {
-  return Error(QStringLiteral("%1: %2").arg(QString::fromLatin1(step),
-                                            QString::fromLocal8Bit(std::strerror(errno))));
-}
-
-}  // namespace
-
 TcpServer::TcpServer(Bus& bus, Clock& clock, bool echo)
     : bus_(bus), clock_(clock), pump_(bus, clock, echo) {}
 
